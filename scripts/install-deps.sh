@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs everything the build, the program and the tests need, from Debian's
+# packages. This is the only list of dependencies: README, CI and the other
+# scripts all come through here.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake pkg-config git
+  # libraries
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libglib2.0-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev libasio-dev libidn2-dev
+  libgtest-dev libgmock-dev brotli
+  # fuzzing (libFuzzer ships with clang)
+  clang libclang-rt-14-dev
+  # running the window without a desktop, and the tests' services
+  xvfb xauth openbox x11-utils xdotool imagemagick
+  dbus dbus-x11 gnome-keyring libsecret-tools
+  iproute2 util-linux openssl ca-certificates python3 nodejs procps
+  # fonts for the Persian texts
+  fonts-dejavu-core fonts-noto-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

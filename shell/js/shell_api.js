@@ -1,0 +1,1 @@
+// Placeholder: the shell's page API script.
