@@ -1,0 +1,39 @@
+// The exactly-once answer to a page call.
+
+#include "shell/invoke.hpp"
+
+namespace shell {
+
+Reply& Reply::operator=(Reply&& other) noexcept {
+    if (this != &other) {
+        if (sink_)
+            reject("command " + command_ + " ended without an answer");
+        command_ = std::move(other.command_);
+        sink_ = std::move(other.sink_);
+        other.sink_ = nullptr;
+    }
+    return *this;
+}
+
+Reply::~Reply() {
+    if (sink_)
+        reject("command " + command_ + " ended without an answer");
+}
+
+void Reply::resolve(const Json& value) {
+    if (!sink_)
+        return;
+    Sink sink = std::move(sink_);
+    sink_ = nullptr;
+    sink(true, value.dump());
+}
+
+void Reply::reject(std::string error) {
+    if (!sink_)
+        return;
+    Sink sink = std::move(sink_);
+    sink_ = nullptr;
+    sink(false, std::move(error));
+}
+
+}  // namespace shell
