@@ -1,0 +1,94 @@
+// Domain to ASCII: UTS #46 processing through libidn2, label by label, then
+// the forbidden domain code point check.
+
+#include <idn2.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "internal.hpp"
+
+namespace weburl::detail {
+
+namespace {
+
+bool is_ascii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool starts_with_ace_prefix(std::string_view label) {
+    return label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' &&
+           label[2] == '-' && label[3] == '-';
+}
+
+// One label through UTS #46 ToASCII (non-transitional, no STD3 rules). The
+// label holds no NUL byte, so the C interface sees all of it.
+std::expected<std::string, std::string> label_to_ascii(const std::string& label) {
+    char* out = nullptr;
+    const int rc =
+        idn2_lookup_u8(reinterpret_cast<const uint8_t*>(label.c_str()),
+                       reinterpret_cast<uint8_t**>(&out), IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
+    std::unique_ptr<char, decltype(&idn2_free)> owned(out, &idn2_free);
+    if (rc != IDN2_OK || out == nullptr) {
+        return std::unexpected("invalid international domain name");
+    }
+    return std::string(out);
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> domain_to_ascii(std::string_view domain) {
+    if (!is_valid_utf8(domain)) {
+        return std::unexpected("invalid domain character");
+    }
+    // ASCII forbidden code points fail whatever the IDNA processing does
+    // (it keeps ASCII as it is); checking them first also keeps NUL bytes
+    // away from libidn2.
+    for (char c : domain) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x80 && is_forbidden_domain(u)) {
+            return std::unexpected("invalid domain character");
+        }
+    }
+
+    std::string result;
+    result.reserve(domain.size());
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = domain.find('.', start);
+        const std::string_view label = domain.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        if (is_ascii(label) && !starts_with_ace_prefix(label)) {
+            result += ascii_lowercase(label);
+        } else {
+            auto ascii = label_to_ascii(std::string(label));
+            if (!ascii) {
+                return ascii;
+            }
+            result += *ascii;
+        }
+        if (dot == std::string_view::npos) {
+            break;
+        }
+        result.push_back('.');
+        start = dot + 1;
+    }
+
+    if (result.empty()) {
+        return std::unexpected("empty host");
+    }
+    for (char c : result) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || is_forbidden_domain(u)) {
+            return std::unexpected("invalid domain character");
+        }
+    }
+    return result;
+}
+
+}  // namespace weburl::detail
