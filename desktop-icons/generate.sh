@@ -35,7 +35,7 @@ convert "$work/tile.png" -compose Over \
     "$work/master.png"
 
 scale() {  # scale SIZE OUT
-    convert "$work/master.png" -filter Lanczos -resize "$1x$1" -strip "PNG32:$2"
+    convert "$work/master.png" -filter Lanczos -resize "$1x$1" -channel A -fx "u<0.012?0:u" +channel -strip "PNG32:$2"
 }
 
 scale 32 "$here/32x32.png"
@@ -44,7 +44,7 @@ scale 256 "$here/128x128@2x.png"
 scale 512 "$here/icon.png"
 
 for size in 16 24 32 48 64 128; do
-    convert "$work/master.png" -filter Lanczos -resize "${size}x${size}" -depth 8 "RGBA:$work/ico-$size.rgba"
+    convert "$work/master.png" -filter Lanczos -resize "${size}x${size}" -channel A -fx "u<0.012?0:u" +channel -depth 8 "RGBA:$work/ico-$size.rgba"
 done
 scale 256 "$work/ico-256.png"
 
