@@ -1,0 +1,104 @@
+#include "vemra/signin/lock.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "vemra/signin/dir.hpp"
+#include "vemra/signin/marker.hpp"
+
+namespace vemra::signin {
+
+LockGuard::LockGuard(LockGuard&& other) noexcept
+    : path_(std::move(other.path_)), armed_(other.armed_) {
+    other.armed_ = false;
+}
+
+LockGuard& LockGuard::operator=(LockGuard&& other) noexcept {
+    if (this != &other) {
+        release();
+        path_ = std::move(other.path_);
+        armed_ = other.armed_;
+        other.armed_ = false;
+    }
+    return *this;
+}
+
+void LockGuard::release() noexcept {
+    if (armed_) {
+        ::unlink(path_.c_str());
+        armed_ = false;
+    }
+}
+
+namespace {
+
+enum class Attempt { Taken, Exists, Failed };
+
+Attempt try_create(const std::filesystem::path& path, std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            return Attempt::Exists;
+        }
+        error = std::system_category().message(errno);
+        return Attempt::Failed;
+    }
+    // Only tells a person who holds the lock; a failed write is ignored.
+    std::string content = std::to_string(::getpid()) + "\n";
+    ssize_t written = ::write(fd, content.data(), content.size());
+    (void)written;
+    ::close(fd);
+    return Attempt::Taken;
+}
+
+// More than kStaleLockAge old; a modification time in the future, or one that
+// cannot be read, is never stale.
+bool is_stale(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return false;
+    }
+    auto mtime = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    auto now = std::chrono::system_clock::now();
+    return now > mtime && now - mtime > kStaleLockAge;
+}
+
+}  // namespace
+
+std::expected<LockGuard, LockError> acquire_lock(const std::filesystem::path& dir,
+                                                 std::chrono::nanoseconds timeout) {
+    if (auto error = create_signin_dir(dir)) {
+        return std::unexpected(LockError::io(std::move(*error)));
+    }
+    const auto path = dir / kLockFileName;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        std::string error;
+        switch (try_create(path, error)) {
+            case Attempt::Taken:
+                return LockGuard(path);
+            case Attempt::Failed:
+                return std::unexpected(LockError::io(std::move(error)));
+            case Attempt::Exists:
+                if (is_stale(path) && ::unlink(path.c_str()) == 0) {
+                    continue;  // retry at once
+                }
+                break;
+        }
+        if (std::chrono::steady_clock::now() - start >= timeout) {
+            return std::unexpected(LockError::busy());
+        }
+        std::this_thread::sleep_for(kLockPoll);
+    }
+}
+
+}  // namespace vemra::signin

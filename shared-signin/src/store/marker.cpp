@@ -1,0 +1,82 @@
+#include "vemra/signin/marker.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "../common/unicode.hpp"
+
+namespace vemra::signin {
+
+std::int64_t parse_signed_out_at(std::string_view content) {
+    if (!detail::is_utf8(content)) {
+        return 0;
+    }
+    std::string_view text = detail::trim_unicode(content);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return 0;
+    }
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return 0;
+        }
+    }
+    // Parse with the sign so that the smallest value is in range.
+    std::string digits = negative ? "-" + std::string(text) : std::string(text);
+    std::int64_t value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size()) {
+        return 0;
+    }
+    return value;
+}
+
+std::int64_t read_signed_out_at(const std::filesystem::path& dir) {
+    std::ifstream in(dir / kMarkerFileName, std::ios::binary);
+    if (!in) {
+        return 0;
+    }
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return 0;
+    }
+    return parse_signed_out_at(content);
+}
+
+bool write_signed_out_at(const std::filesystem::path& dir, std::int64_t value) {
+    const auto path = dir / kMarkerFileName;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    std::string text = std::to_string(value) + "\n";
+    std::string_view rest = text;
+    bool ok = true;
+    while (!rest.empty()) {
+        ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ok = false;
+            break;
+        }
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::close(fd) != 0) {
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace vemra::signin

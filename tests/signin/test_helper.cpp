@@ -1,0 +1,88 @@
+// A small program the tests run as another process:
+//   acquire DIR TIMEOUT_MS HOLD_MS START_AT_MS
+//       waits until the wall-clock time START_AT_MS, tries the device lock,
+//       prints "ok", "busy" or "io", holds a taken lock HOLD_MS, releases it;
+//       exit code 0, 1 or 2.
+//   hold DIR      takes the device lock, prints "held" and sleeps until killed.
+//   vault SERVICE stores, reads and deletes an entry of SERVICE and prints one
+//                 line per step: "ok", "no-entry" or "failure".
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "vemra/signin/clock.hpp"
+#include "vemra/signin/lock.hpp"
+#include "vemra/signin/vault.hpp"
+
+using namespace vemra::signin;
+
+namespace {
+
+int acquire(const char* dir, long timeout_ms, long hold_ms, long long start_at) {
+    while (now_ms() < start_at) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    auto lock = acquire_lock(dir, std::chrono::milliseconds(timeout_ms));
+    if (!lock) {
+        bool busy = lock.error().kind == LockError::Kind::Busy;
+        std::printf("%s\n", busy ? "busy" : "io");
+        return busy ? 1 : 2;
+    }
+    std::printf("ok\n");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
+    return 0;
+}
+
+template <class T>
+const char* word(const T& outcome) {
+    if (outcome) {
+        return "ok";
+    }
+    return outcome.error().is_no_entry() ? "no-entry" : "failure";
+}
+
+int vault(const char* service) {
+    auto entry = open_entry(CredentialTarget{service, "shared"});
+    if (!entry) {
+        std::printf("failure\n");
+        return 1;
+    }
+    std::printf("%s\n", word((*entry)->set_secret("probe")));
+    std::printf("%s\n", word((*entry)->get_secret()));
+    std::printf("%s\n", word((*entry)->delete_credential()));
+    auto record = read_shared_record(CredentialTarget{service, "shared"});
+    std::printf("%s\n", record ? "ok" : "failure");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::string command = argc > 1 ? argv[1] : "";
+    if (command == "acquire" && argc == 6) {
+        return acquire(argv[2], std::atol(argv[3]), std::atol(argv[4]), std::atoll(argv[5]));
+    }
+    if (command == "hold" && argc == 3) {
+        auto lock = acquire_lock(argv[2], std::chrono::seconds(3));
+        if (!lock) {
+            std::printf("failed\n");
+            return 1;
+        }
+        std::printf("held\n");
+        for (;;) {
+            ::pause();
+        }
+    }
+    if (command == "vault" && argc == 3) {
+        return vault(argv[2]);
+    }
+    std::fprintf(stderr, "usage: signin_test_helper acquire|hold|vault ...\n");
+    return 64;
+}
