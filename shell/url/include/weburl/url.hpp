@@ -7,6 +7,11 @@
 // removed, path normalisation, percent-encode sets for path, query and
 // fragment. The parsed form keeps every component as the standard's
 // serialiser writes it.
+//
+// Non-ASCII domains (and "xn--" labels) go through libidn2, which adds the
+// IDNA2008 rules to UTS #46: symbols and emoji (U+2603, U+1F4A9) and
+// non-ASCII labels with a leading or trailing hyphen or "--" in the third
+// and fourth place are refused, where UTS #46 alone would accept them.
 
 #include <cstdint>
 #include <expected>
