@@ -56,7 +56,8 @@ TEST(Robustness, LongInputs) {
     }
     EXPECT_EQ(weburl::parse(dots)->path, "/");
     const std::string long_idn = "https://" + std::string(300, 'a') + "\xc3\xa9.example/";
-    EXPECT_FALSE(weburl::parse(long_idn).has_value() && long_idn.empty());
+    // Too long for punycode in one label: refused, not truncated.
+    EXPECT_FALSE(weburl::parse(long_idn).has_value());
     EXPECT_FALSE(weburl::parse("https://[" + std::string(10000, ':') + "]/").has_value());
     EXPECT_FALSE(weburl::parse("https://" + std::string(10000, '.') + "1/").has_value());
 }
@@ -67,8 +68,8 @@ TEST(Robustness, EmbeddedNulBytes) {
     const auto url = weburl::parse("https://a.example/x\0y?q\0#f\0g"s);
     ASSERT_TRUE(url.has_value());
     EXPECT_EQ(url->serialize(), "https://a.example/x%00y?q%00#f%00g");
-    EXPECT_FALSE(weburl::parse("\0https://a.example/"s).has_value() &&
-                 weburl::parse("\0https://a.example/"s)->host_text() != "a.example");
+    // A leading NUL is a C0 control and is trimmed like a space.
+    EXPECT_EQ(weburl::parse("\0https://a.example/"s)->host_text(), "a.example");
 }
 
 }  // namespace
