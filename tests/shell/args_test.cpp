@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "shell/invoke.hpp"
 
 namespace {
@@ -156,6 +158,27 @@ TEST(ArgumentReaders, F32RoundsToNearestFloat) {
     auto r = shell::args::optional_f32(inv, "rate");
     ASSERT_TRUE(r && *r);
     EXPECT_EQ(**r, 16777216.0f);
+}
+
+TEST(ArgumentReaders, F32BeyondTheFloatRange) {
+    struct Case {
+        const char* body;
+        float want;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float max = std::numeric_limits<float>::max();
+    const Case cases[] = {
+        {R"({"rate":1e300})", inf},
+        {R"({"rate":-1e300})", -inf},
+        {R"({"rate":3.4028235e38})", max},           // past max, within half a unit
+        {R"({"rate":3.4028235677973366e38})", inf},  // halfway: ties to even
+        {R"({"rate":1e-300})", 0.0f},
+    };
+    for (const auto& c : cases) {
+        auto r = shell::args::optional_f32(make_invocation(c.body), "rate");
+        ASSERT_TRUE(r && *r) << c.body;
+        EXPECT_EQ(**r, c.want) << c.body;
+    }
 }
 
 TEST(ArgumentReaders, CallingWindowWithoutWindow) {

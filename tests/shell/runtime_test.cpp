@@ -42,6 +42,11 @@ asio::awaitable<void> wait_for_release(std::latch& release, std::atomic<int>& do
         all_done.set_value();
 }
 
+asio::awaitable<void> throw_then_nothing() {
+    co_await rt::run_blocking([] { return 0; });
+    throw std::runtime_error("task failed");
+}
+
 asio::awaitable<void> releaser(std::latch& release, std::promise<void>& worker_ran) {
     worker_ran.set_value();
     release.count_down();
@@ -88,6 +93,17 @@ TEST(Runtime, BlockedJobsDoNotStarveWorkers) {
     auto f = all_done.get_future();
     ASSERT_EQ(f.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(done.load(), kJobs);
+}
+
+// A detached task that throws ends quietly; the workers go on.
+TEST(Runtime, ThrowingTaskLeavesWorkersRunning) {
+    for (int i = 0; i < 8; ++i)
+        rt::spawn(throw_then_nothing());
+    std::promise<int> result;
+    rt::spawn(fetch_value(result));
+    auto f = result.get_future();
+    ASSERT_EQ(f.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(f.get(), 42);
 }
 
 TEST(Runtime, PoolsAreCreatedOnce) {

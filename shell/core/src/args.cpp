@@ -1,6 +1,8 @@
 // Argument readers for page calls. Their error texts reach the page.
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "shell/invoke.hpp"
@@ -33,6 +35,19 @@ std::string float_text(double d) {
     if (out.find_first_of(".eninf") == std::string::npos)
         out += ".0";
     return out;
+}
+
+// The float nearest to `d`; beyond the float range, rounding to nearest gives
+// the largest float up to half a unit past it and infinity from there on.
+float nearest_float(double d) {
+    constexpr double max = std::numeric_limits<float>::max();
+    constexpr double overflow = max + 0x1p103;  // half a unit in the last place of max
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    if (std::fabs(d) >= overflow)
+        return d > 0 ? inf : -inf;
+    if (std::fabs(d) > max)
+        return d > 0 ? static_cast<float>(max) : -static_cast<float>(max);
+    return static_cast<float>(d);
 }
 
 // What the value is, for "invalid type: <what>, expected <kind>".
@@ -131,7 +146,7 @@ Result<std::optional<float>> optional_f32(const Invocation& inv, std::string_vie
         return static_cast<float>((*v)->get<std::uint64_t>());
     if ((*v)->is_number_integer())
         return static_cast<float>((*v)->get<std::int64_t>());
-    return static_cast<float>((*v)->get<double>());
+    return nearest_float((*v)->get<double>());
 }
 
 Result<std::optional<std::uint64_t>> optional_u64(const Invocation& inv, std::string_view key) {
