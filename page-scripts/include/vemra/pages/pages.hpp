@@ -23,4 +23,16 @@ std::string quoted_literal(std::string_view text);
 std::string offline_page_html(std::string_view title, long long error_code,
                               std::string_view retry_address);
 
+// The Offline page's error-code text: "کدِ خطا · error " and the signed
+// decimal code.
+std::string error_code_text(long long error_code);
+
+// `text` with "&", "<", ">" and the double quote replaced by their HTML
+// character references, in that order.
+std::string html_escape(std::string_view text);
+
+// `text` as a quoted_literal that can also stand inside an HTML script
+// element: "<" is written as `\u{3c}` as well.
+std::string script_literal(std::string_view text);
+
 }  // namespace vemra::pages
