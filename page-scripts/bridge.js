@@ -61,9 +61,6 @@
     if (host === "localhost" || host === "127.0.0.1") {
       return true;
     }
-    if (PLATFORM_DOMAIN === "") {
-      return false;
-    }
     if (host === PLATFORM_DOMAIN) {
       return true;
     }
