@@ -1,0 +1,222 @@
+#pragma once
+// The command table: names matched whole and case-sensitive, by length first
+// and then by bytes, with no allocation.
+//
+// A command is one line of a table:
+//   now<&body, param::Text<"text">, param::OptF32<"rate">>("tts_speak")
+// runs at once on the event-loop thread: its parameters are read in the order
+// given, the first failing reader answers the page with its error text and
+// nothing else runs; otherwise `body` gets the values and its result answers
+// the page.
+//   task<&body>("vemra_window_ctl")
+// moves the whole invocation into a detached task of the shell's runtime; the
+// task reads its own arguments and answers the page.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include <asio/awaitable.hpp>
+#include <nlohmann/json.hpp>
+
+#include "shell/invoke.hpp"
+#include "shell/runtime.hpp"
+
+namespace vemra::app {
+
+// An argument name as a template parameter.
+template <std::size_t N>
+struct Key {
+    char chars[N]{};
+    constexpr Key(const char (&s)[N]) { std::copy_n(s, N, chars); }
+    constexpr std::string_view view() const { return {chars, N - 1}; }
+};
+
+// What a command reads, each through the shell's reader.
+namespace param {
+template <Key K>
+struct Text {
+    using type = std::string;
+    static shell::Result<type> read(const shell::Invocation& inv) {
+        return shell::args::text(inv, K.view());
+    }
+};
+template <Key K>
+struct OptText {
+    using type = std::optional<std::string>;
+    static shell::Result<type> read(const shell::Invocation& inv) {
+        return shell::args::optional_text(inv, K.view());
+    }
+};
+template <Key K>
+struct OptF32 {
+    using type = std::optional<float>;
+    static shell::Result<type> read(const shell::Invocation& inv) {
+        return shell::args::optional_f32(inv, K.view());
+    }
+};
+template <Key K>
+struct OptF64 {
+    using type = std::optional<double>;
+    static shell::Result<type> read(const shell::Invocation& inv) {
+        return shell::args::optional_f64(inv, K.view());
+    }
+};
+template <Key K>
+struct OptU64 {
+    using type = std::optional<std::uint64_t>;
+    static shell::Result<type> read(const shell::Invocation& inv) {
+        return shell::args::optional_u64(inv, K.view());
+    }
+};
+// The managed value of type T, under the parameter name K.
+template <class T, Key K>
+struct State {
+    using type = std::shared_ptr<T>;
+    static shell::Result<type> read(const shell::Invocation& inv) {
+        return shell::args::state<T>(inv, K.view());
+    }
+};
+struct CallingWindow {
+    using type = shell::Window;
+    static shell::Result<type> read(const shell::Invocation& inv) {
+        return shell::args::calling_window(inv);
+    }
+};
+struct App {
+    using type = shell::AppHandle;
+    static shell::Result<type> read(const shell::Invocation& inv) { return inv.app; }
+};
+}  // namespace param
+
+using CommandResult = shell::Result<nlohmann::json>;
+using NowFn = void (*)(shell::Invocation&);
+using TaskFn = asio::awaitable<void> (*)(shell::Invocation);
+
+struct Command {
+    std::string_view name;
+    NowFn now = nullptr;    // run at once, or
+    TaskFn task = nullptr;  // run as a detached task
+};
+
+namespace detail {
+
+inline void answer(shell::Reply& reply, CommandResult result) {
+    if (result)
+        reply.resolve(*result);
+    else
+        reply.reject(std::move(result).error());
+}
+
+template <auto Body, class... Params>
+void run_now(shell::Invocation& inv) {
+    std::tuple<std::optional<typename Params::type>...> values;
+    std::string error;
+    auto read_all = [&]<std::size_t... I>(std::index_sequence<I...>) {
+        [[maybe_unused]] auto read_one =
+            [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
+                using P = std::tuple_element_t<J, std::tuple<Params...>>;
+                auto v = P::read(inv);
+                if (!v) {
+                    error = std::move(v).error();
+                    return false;
+                }
+                std::get<J>(values).emplace(std::move(*v));
+                return true;
+            };
+        return (read_one(std::integral_constant<std::size_t, I>{}) && ...);
+    };
+    if (!read_all(std::index_sequence_for<Params...>{})) {
+        inv.reply.reject(std::move(error));
+        return;
+    }
+    auto call = [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return Body(std::move(*std::get<I>(values))...);
+    };
+    answer(inv.reply, call(std::index_sequence_for<Params...>{}));
+}
+
+}  // namespace detail
+
+// A command run at once, with its parameters in reading order.
+template <auto Body, class... Params>
+constexpr Command now(std::string_view name) {
+    return Command{name, &detail::run_now<Body, Params...>, nullptr};
+}
+
+// A command run at once that reads the invocation itself and answers it.
+template <auto Body>
+constexpr Command now_raw(std::string_view name) {
+    return Command{name, Body, nullptr};
+}
+
+// A command run as a detached task of the shell's runtime.
+template <auto Body>
+constexpr Command task(std::string_view name) {
+    return Command{name, nullptr, Body};
+}
+
+// The commands sorted by name length, with the range of each length, so that
+// a lookup compares bytes only with the names of the same length.
+template <std::size_t N>
+class CommandTable {
+  public:
+    static constexpr std::size_t kMaxName = 64;
+
+    constexpr explicit CommandTable(std::array<Command, N> commands) : commands_(commands) {
+        std::sort(commands_.begin(), commands_.end(),
+                  [](const Command& a, const Command& b) { return a.name.size() < b.name.size(); });
+        for (std::size_t i = 0; i < N; ++i) {
+            const std::size_t len = commands_[i].name.size();
+            if (len > kMaxName || len == 0 ||
+                (commands_[i].now == nullptr) == (commands_[i].task == nullptr))
+                throw "command names are 1 to 64 bytes, with one body each";
+            if (ranges_[len].second == 0)
+                ranges_[len].first = static_cast<std::uint8_t>(i);
+            ranges_[len].second = static_cast<std::uint8_t>(i + 1);
+            for (std::size_t j = 0; j < i; ++j)
+                if (commands_[j].name == commands_[i].name)
+                    throw "command names are unique";
+        }
+    }
+
+    // The command named exactly `name`, or null.
+    constexpr const Command* find(std::string_view name) const {
+        if (name.size() > kMaxName)
+            return nullptr;
+        auto [first, last] = ranges_[name.size()];
+        for (std::size_t i = first; i < last; ++i)
+            if (commands_[i].name == name)
+                return &commands_[i];
+        return nullptr;
+    }
+
+    constexpr std::size_t size() const { return N; }
+    constexpr const std::array<Command, N>& commands() const { return commands_; }
+
+  private:
+    std::array<Command, N> commands_;
+    std::array<std::pair<std::uint8_t, std::uint8_t>, kMaxName + 1> ranges_{};
+};
+
+// Runs the command named in `inv` from `table`: at once, or moved into a
+// detached task. False (and `inv` untouched) when the table has no such name.
+template <std::size_t N>
+bool dispatch_in(const CommandTable<N>& table, shell::Invocation& inv) {
+    const Command* command = table.find(inv.command);
+    if (!command)
+        return false;
+    if (command->now)
+        command->now(inv);
+    else
+        shell::runtime::spawn(command->task(std::move(inv)));
+    return true;
+}
+
+}  // namespace vemra::app

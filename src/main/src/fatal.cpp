@@ -1,0 +1,14 @@
+#include "vemra/app/fatal.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace vemra::app {
+
+void fatal(std::string_view message) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+    std::fflush(stderr);
+    std::abort();
+}
+
+}  // namespace vemra::app

@@ -1,0 +1,40 @@
+// The program's main function: the sign-in switches, the environment, the
+// Start address and the title, the context, and the shell's run.
+
+#include <string>
+#include <vector>
+
+#include "shell/shell.hpp"
+#include "vemra/app/dispatch.hpp"
+#include "vemra/app/fatal.hpp"
+#include "vemra/app/setup.hpp"
+#include "vemra/app/shell_main.hpp"
+#include "vemra/app/startup.hpp"
+#include "vemra/app_signin/app_signin.hpp"
+#include "vemra/config/app_context.hpp"
+
+namespace vemra::app {
+
+int shell_main(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    if (auto code = app_signin::run_signin_switch(args))
+        return *code;
+
+    set_webkit_switches();
+    std::string start = start_address(args);
+    args.clear();
+    std::string title = window_title();
+
+    shell::AppBuilder builder;
+    builder.on_command(&dispatch_command)
+        .setup([state = SetupState{std::move(title), std::move(start)}](shell::AppHandle& app) {
+            return setup_shell(app, state);
+        });
+
+    shell::ApplicationContext context = build_context_on_own_thread(config::embedded_assets());
+
+    std::string error = std::move(builder).run(std::move(context));
+    fatal("error while running vemra desktop shell: " + error);
+}
+
+}  // namespace vemra::app

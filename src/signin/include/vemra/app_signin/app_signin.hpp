@@ -1,0 +1,48 @@
+#pragma once
+// The program's side of the shared sign-in.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "shell/window.hpp"
+
+namespace vemra::app_signin {
+
+// The switch of the shared sign-in, read from VEMRA_SHARED_SIGNIN at every
+// call: off only when the value, trimmed of Unicode white space, is exactly
+// "0". Unset, empty or not valid UTF-8: on.
+bool shared_signin_enabled();
+
+// Writes "[vemra-signin] " + message + "\n" to standard error in one write.
+void log_line(std::string_view message);
+
+// The sign-in command-line switches, whole arguments anywhere after the
+// program path; "--vemra-signin-state" wins over "--vemra-signout".
+enum class SigninSwitch { State, SignOut };
+std::optional<SigninSwitch> find_signin_switch(std::span<const std::string> args);
+
+// The switch test of start-up: gives the exit code when a switch path ran and
+// the process must end, none when the window opens.
+//
+// The switch paths themselves are not wired yet: a switch is recognised, and
+// the window still opens.
+std::optional<int> run_signin_switch(std::span<const std::string> args);
+
+// The start-up sign-in, run by the set-up step while the shared sign-in is
+// on: the Hand-off URL for the main window's first load, or none (then the
+// window opens on the Start address).
+//
+// Not wired yet: always none.
+std::optional<std::string> start_signin(std::string_view start_address);
+
+// Starts the two drivers of the sign-out check for the main window (the
+// focus hook first, then the watcher thread), each with its own window handle
+// and copy of the Start address. Called by the set-up step only while the
+// shared sign-in is on.
+//
+// Not wired yet: starts nothing.
+void start_sign_out_drivers(const shell::Window& main_window, std::string_view start_address);
+
+}  // namespace vemra::app_signin
