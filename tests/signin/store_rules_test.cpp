@@ -130,6 +130,12 @@ TEST(SignOutMarker, ReadsTheFileAndWritesOwnerOnly) {
     std::ofstream(dir / "signed-out-at", std::ios::binary) << "\xfe\xff"
                                                               "12";
     EXPECT_EQ(read_signed_out_at(dir), 0);
+
+    // A marker that cannot be read (here a directory) is no marker.
+    fs::remove(dir / "signed-out-at");
+    fs::create_directory(dir / "signed-out-at");
+    EXPECT_EQ(read_signed_out_at(dir), 0);
+    EXPECT_FALSE(write_signed_out_at(dir, 5));
     fs::remove_all(dir);
 }
 

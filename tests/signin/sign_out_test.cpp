@@ -1,0 +1,256 @@
+// The shared sign-out: every row of its failure table, with the mock platform
+// checking the logout request.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include "child_process.hpp"
+#include "fake_credential_store.hpp"
+#include "mock_control.hpp"
+#include "vemra/signin/clock.hpp"
+#include "vemra/signin/dir.hpp"
+#include "vemra/signin/marker.hpp"
+#include "vemra/signin/signin.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+using namespace vemra::signin;
+using namespace signin_test;
+using nlohmann::json;
+
+namespace {
+
+const std::string kToken = "refresh/token+0123456789=";
+
+class SignOut : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        mock_reset();
+        mock_route({{"path", "/api/auth/logout"}, {"method", "POST"}, {"json", json::object()}});
+        credential::set_default_store(store_);
+        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = fs::path(::testing::TempDir()) /
+                ("sign-out-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        context_.dir = root_ / "signin";
+    }
+    void TearDown() override {
+        credential::set_default_store(nullptr);
+        fs::remove_all(root_);
+    }
+
+    std::string* stored() {
+        auto it = store_->secrets.find({context_.credential.service, "shared"});
+        return it == store_->secrets.end() ? nullptr : &it->second;
+    }
+    void store_text(const std::string& text) {
+        store_->secrets[{context_.credential.service, "shared"}] = text;
+    }
+    json logout_requests() {
+        json found = json::array();
+        for (const auto& r : mock_requests()) {
+            if (r["path"] == "/api/auth/logout") {
+                found.push_back(r);
+            }
+        }
+        return found;
+    }
+    bool lock_file_exists() const { return fs::exists(context_.dir / "device.lock"); }
+
+    std::shared_ptr<FakeCredentialStore> store_ = std::make_shared<FakeCredentialStore>();
+    fs::path root_;
+    SigninContext context_ = make_signin_context();
+};
+
+}  // namespace
+
+TEST_F(SignOut, ValidRecordLogsOutEverywhereAndAdvancesTheMarker) {
+    store_text(SharedRecord{1, "user-1", kToken, 1}.to_json());
+    auto before = now_ms();
+    auto result = sign_out_shared(context_);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(*result);
+    EXPECT_EQ(stored(), nullptr);
+    EXPECT_GE(read_signed_out_at(context_.dir), before);
+    EXPECT_FALSE(lock_file_exists());
+
+    json logouts = logout_requests();
+    ASSERT_EQ(logouts.size(), 1u);
+    EXPECT_EQ(logouts[0]["method"], "POST");
+    EXPECT_EQ(logouts[0]["body"], R"({"everywhere":true,"refreshToken":")" + kToken + R"("})");
+    EXPECT_EQ(logouts[0]["headers"]["content-type"], "application/json");
+    EXPECT_EQ(logouts[0]["headers"]["user-agent"], "VemraDesktop-Signin/0.1.0");
+    EXPECT_FALSE(logouts[0]["headers"].contains("authorization"));
+}
+
+TEST_F(SignOut, NoRecordSendsNothingAndStillAdvancesTheMarker) {
+    auto result = sign_out_shared(context_);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(*result);
+    EXPECT_TRUE(mock_requests().empty());
+    EXPECT_GT(read_signed_out_at(context_.dir), 0);
+    EXPECT_FALSE(lock_file_exists());
+}
+
+TEST_F(SignOut, InvalidRecordIsDeletedWithoutLogout) {
+    const std::string invalid[] = {
+        R"({"v":2,"user_id":"u1","refresh_token":")" + kToken + "\"}",
+        R"({"v":1,"user_id":"u1","refresh_token":"short"})",
+        "not json",
+    };
+    for (const auto& text : invalid) {
+        store_text(text);
+        auto result = sign_out_shared(context_);
+        ASSERT_TRUE(result.has_value()) << text;
+        EXPECT_FALSE(*result);
+        EXPECT_EQ(stored(), nullptr);
+    }
+    EXPECT_TRUE(mock_requests().empty());
+}
+
+TEST_F(SignOut, FailedLogoutIsIgnored) {
+    const json replies[] = {
+        {{"status", 500}},
+        {{"status", 401}},
+        // A reply whose body never ends is not read at all.
+        {{"status", 200}, {"body", std::string(1000, 'x')}, {"stall_body", true}},
+    };
+    for (const auto& reply : replies) {
+        mock_reset();
+        json route = reply;
+        route["path"] = "/api/auth/logout";
+        mock_route(route);
+        store_text(SharedRecord{1, "user-1", kToken, 1}.to_json());
+        auto start = steady_clock::now();
+        auto result = sign_out_shared(context_);
+        ASSERT_TRUE(result.has_value()) << reply.dump();
+        EXPECT_TRUE(*result);
+        EXPECT_EQ(stored(), nullptr);
+        EXPECT_LT(steady_clock::now() - start, seconds(4));
+        EXPECT_EQ(logout_requests().size(), 1u);
+    }
+}
+
+TEST_F(SignOut, StoreFailureOnReadChangesNothing) {
+    std::string record = SharedRecord{1, "user-1", kToken, 1}.to_json();
+    store_text(record);
+    ASSERT_TRUE(write_signed_out_at((fs::create_directories(context_.dir), context_.dir), 77));
+    store_->fail_get = true;
+    auto result = sign_out_shared(context_);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, SigninFail::Kind::NoVault);
+    EXPECT_EQ(result.error().word(), "no-vault");
+    ASSERT_NE(stored(), nullptr);
+    EXPECT_EQ(*stored(), record);
+    EXPECT_EQ(read_signed_out_at(context_.dir), 77);
+    EXPECT_TRUE(mock_requests().empty());
+    EXPECT_FALSE(lock_file_exists());
+}
+
+TEST_F(SignOut, FailedDeleteLeavesTheMarker) {
+    store_text(SharedRecord{1, "user-1", kToken, 1}.to_json());
+    store_->fail_delete = true;
+    auto result = sign_out_shared(context_);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, SigninFail::Kind::NoVault);
+    EXPECT_EQ(logout_requests().size(), 1u);  // already sent
+    EXPECT_EQ(read_signed_out_at(context_.dir), 0);
+    EXPECT_FALSE(lock_file_exists());
+}
+
+TEST_F(SignOut, UnwritableMarkerIsStillSuccess) {
+    store_text(SharedRecord{1, "user-1", kToken, 1}.to_json());
+    fs::create_directories(context_.dir / "signed-out-at");  // a directory: cannot be opened
+    auto result = sign_out_shared(context_);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(*result);
+    EXPECT_EQ(stored(), nullptr);
+    EXPECT_FALSE(lock_file_exists());
+}
+
+TEST_F(SignOut, MarkerAlwaysGrows) {
+    fs::create_directories(context_.dir);
+    const std::int64_t future = now_ms() + 1000000000;
+    ASSERT_TRUE(write_signed_out_at(context_.dir, future));
+    ASSERT_TRUE(sign_out_shared(context_).has_value());
+    EXPECT_EQ(read_signed_out_at(context_.dir), future + 1);
+
+    // At the largest value the marker cannot grow: the current time is written.
+    ASSERT_TRUE(write_signed_out_at(context_.dir, std::numeric_limits<std::int64_t>::max()));
+    auto before = now_ms();
+    ASSERT_TRUE(sign_out_shared(context_).has_value());
+    auto value = read_signed_out_at(context_.dir);
+    EXPECT_GE(value, before);
+    EXPECT_LE(value, now_ms());
+
+    std::ifstream in(context_.dir / "signed-out-at");
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, std::to_string(value) + "\n");
+}
+
+TEST_F(SignOut, LockHeldElsewhereIsBusyAndTouchesNothing) {
+    store_text(SharedRecord{1, "user-1", kToken, 1}.to_json());
+    Child holder({"hold", context_.dir.string()});
+    ASSERT_EQ(holder.read_line(seconds(5)), "held");
+    context_.lock_timeout = milliseconds(500);
+    auto result = sign_out_shared(context_);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().word(), "busy");
+    EXPECT_EQ(store_->calls, 0);
+    EXPECT_NE(stored(), nullptr);
+    EXPECT_EQ(read_signed_out_at(context_.dir), 0);
+    EXPECT_TRUE(mock_requests().empty());
+    EXPECT_TRUE(lock_file_exists());  // still the holder's
+}
+
+TEST_F(SignOut, UnusableDirectoryIsBusy) {
+    fs::create_directories(root_);
+    std::ofstream(context_.dir) << "a file";
+    store_text(SharedRecord{1, "user-1", kToken, 1}.to_json());
+    auto result = sign_out_shared(context_);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, SigninFail::Kind::Busy);
+    EXPECT_EQ(store_->calls, 0);
+}
+
+TEST(SignOutWithSecretService, DeletesTheRealEntry) {
+    mock_reset();
+    mock_route({{"path", "/api/auth/logout"}, {"json", json::object()}});
+    auto context = make_signin_context();
+    context.credential.service += ".sign-out." + std::to_string(::getpid());
+    auto root = fs::path(::testing::TempDir()) / ("sign-out-real-" + std::to_string(::getpid()));
+    context.dir = root / "signin";
+    ASSERT_TRUE(vault_put(context.credential, SharedRecord{1, "u1", kToken, 1}.to_json()));
+    auto result = sign_out_shared(context);
+    ASSERT_TRUE(result.has_value()) << result.error().word();
+    EXPECT_TRUE(*result);
+    auto read = read_shared_record(context.credential);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_FALSE(read->has_value());
+    EXPECT_EQ(mock_requests().size(), 1u);
+    fs::remove_all(root);
+}
+
+TEST(SigninFailWords, AreTheStatusWords) {
+    EXPECT_EQ(SigninFail::busy().word(), "busy");
+    EXPECT_EQ(SigninFail::refused().word(), "refused");
+    EXPECT_EQ(SigninFail::no_vault().word(), "no-vault");
+    EXPECT_EQ(SigninFail::other("bad-ticket").word(), "bad-ticket");
+}
+
+TEST(SigninContextDefaults, FromTheBuildAndTheEnvironment) {
+    auto context = make_signin_context();
+    EXPECT_EQ(context.credential.service, "io.vemra.test.signin");
+    EXPECT_EQ(context.credential.account, "shared");
+    EXPECT_EQ(context.lock_timeout, seconds(3));
+    EXPECT_EQ(context.dir, signin_dir());
+    EXPECT_EQ(context.client.config().connect_timeout, seconds(4));
+    EXPECT_EQ(context.client.config().request_timeout, seconds(8));
+    EXPECT_EQ(context.client.config().user_agent, "VemraDesktop-Signin/0.1.0");
+}
