@@ -254,3 +254,12 @@ TEST(SigninContextDefaults, FromTheBuildAndTheEnvironment) {
     EXPECT_EQ(context.client.config().request_timeout, seconds(8));
     EXPECT_EQ(context.client.config().user_agent, "VemraDesktop-Signin/0.1.0");
 }
+
+TEST(SigninLog, OneLineWithThePrefix) {
+    ::testing::internal::CaptureStderr();
+    log_line("mint: shared record written");
+    log_line("start: own sign-in (busy)");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[vemra-signin] mint: shared record written\n"
+              "[vemra-signin] start: own sign-in (busy)\n");
+}
