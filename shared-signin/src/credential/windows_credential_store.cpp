@@ -5,8 +5,10 @@
 
 #ifdef _WIN32
 
-#include <wincred.h>
+// windows.h first: wincred.h needs its types.
 #include <windows.h>
+
+#include <wincred.h>
 
 #include <string>
 #include <vector>
