@@ -1,0 +1,372 @@
+// One window with its web view.
+
+#include "gtk_window.hpp"
+
+#include <cmath>
+
+#include "event_loop.hpp"
+#include "gtk_app.hpp"
+#include "ipc_protocol.hpp"
+
+namespace shell::gtk {
+namespace {
+
+constexpr const char* kWindowGone = "the window is gone";
+
+WebKitUserScript* document_start_script(const std::string& source,
+                                        WebKitUserContentInjectedFrames frames) {
+    return webkit_user_script_new(source.c_str(), frames,
+                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+}
+
+int to_px(double logical) {
+    return static_cast<int>(std::lround(logical));
+}
+
+}  // namespace
+
+GtkWindowBackend::~GtkWindowBackend() = default;
+
+void GtkWindowBackend::create(const WindowBuilder& builder,
+                              const std::vector<std::string>& global_scripts) {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    // The shell's page API first, in every frame; then the window's own
+    // scripts, in the main frame only.
+    for (const auto& source : global_scripts) {
+        WebKitUserScript* script =
+            document_start_script(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    }
+    for (const auto& source : builder.init_scripts) {
+        WebKitUserScript* script =
+            document_start_script(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    }
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(),
+                                         "user-content-manager", content, nullptr));
+    g_object_unref(content);
+
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), builder.title.c_str());
+    if (builder.inner_size)
+        default_size_ = *builder.inner_size;
+    gtk_window_set_default_size(GTK_WINDOW(window_), to_px(default_size_.width),
+                                to_px(default_size_.height));
+    if (builder.min_inner_size)
+        gtk_widget_set_size_request(GTK_WIDGET(view_), to_px(builder.min_inner_size->width),
+                                    to_px(builder.min_inner_size->height));
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+    g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+    g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+    g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed_signal), this);
+    g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
+
+    if (builder.maximized)
+        gtk_window_maximize(GTK_WINDOW(window_));
+
+    webkit_web_view_load_uri(view_, builder.url.serialize().c_str());
+
+    gtk_widget_show(GTK_WIDGET(view_));
+    if (builder.visible)
+        gtk_widget_show(window_);
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    if (builder.focused && builder.visible)
+        gtk_window_present(GTK_WINDOW(window_));
+}
+
+Status GtkWindowBackend::request(std::function<void(GtkWindowBackend&)> op) {
+    if (gone_)
+        return fail(kWindowGone);
+    auto self = shared_from_this();
+    if (!post([self, op = std::move(op)] {
+            if (!self->gone_)
+                op(*self);
+        }))
+        return fail(kLoopGone);
+    return {};
+}
+
+template <class T>
+Result<T> GtkWindowBackend::query(std::function<Result<T>(GtkWindowBackend&)> op) {
+    if (gone_)
+        return fail(kWindowGone);
+    auto self = shared_from_this();
+    return call<Result<T>>([self, op = std::move(op)]() -> Result<T> {
+        if (self->gone_)
+            return fail(kWindowGone);
+        return op(*self);
+    });
+}
+
+Status GtkWindowBackend::show() {
+    return request([](GtkWindowBackend& w) {
+        gtk_widget_show(w.window_);
+        gtk_window_deiconify(GTK_WINDOW(w.window_));
+        gtk_window_present(GTK_WINDOW(w.window_));
+    });
+}
+
+Status GtkWindowBackend::focus() {
+    return request([](GtkWindowBackend& w) {
+        gtk_window_present(GTK_WINDOW(w.window_));
+        gtk_widget_grab_focus(GTK_WIDGET(w.view_));
+    });
+}
+
+Status GtkWindowBackend::close() {
+    return request([](GtkWindowBackend& w) { gtk_widget_destroy(w.window_); });
+}
+
+Status GtkWindowBackend::set_fullscreen(bool on) {
+    return request([on](GtkWindowBackend& w) {
+        if (on)
+            gtk_window_fullscreen(GTK_WINDOW(w.window_));
+        else
+            gtk_window_unfullscreen(GTK_WINDOW(w.window_));
+    });
+}
+
+Status GtkWindowBackend::unmaximize() {
+    return request([](GtkWindowBackend& w) { gtk_window_unmaximize(GTK_WINDOW(w.window_)); });
+}
+
+Status GtkWindowBackend::maximize() {
+    return request([](GtkWindowBackend& w) { gtk_window_maximize(GTK_WINDOW(w.window_)); });
+}
+
+Status GtkWindowBackend::set_inner_size(Size logical) {
+    return request([logical](GtkWindowBackend& w) {
+        // The web view fills the window, so the window's size is the inner size.
+        w.default_size_ = logical;
+        if (!gtk_widget_get_realized(w.window_))
+            gtk_window_set_default_size(GTK_WINDOW(w.window_), to_px(logical.width),
+                                        to_px(logical.height));
+        gtk_window_resize(GTK_WINDOW(w.window_), to_px(logical.width), to_px(logical.height));
+    });
+}
+
+Status GtkWindowBackend::center() {
+    return request([](GtkWindowBackend& w) {
+        GdkDisplay* display = gtk_widget_get_display(w.window_);
+        GdkWindow* gdk_window = gtk_widget_get_window(w.window_);
+        GdkMonitor* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
+                                         : gdk_display_get_primary_monitor(display);
+        if (!monitor)
+            monitor = gdk_display_get_monitor(display, 0);
+        if (!monitor) {
+            gtk_window_set_position(GTK_WINDOW(w.window_), GTK_WIN_POS_CENTER);
+            return;
+        }
+        GdkRectangle area;
+        gdk_monitor_get_workarea(monitor, &area);
+        int width = 0, height = 0;
+        gtk_window_get_size(GTK_WINDOW(w.window_), &width, &height);
+        gtk_window_move(GTK_WINDOW(w.window_), area.x + (area.width - width) / 2,
+                        area.y + (area.height - height) / 2);
+    });
+}
+
+Status GtkWindowBackend::set_decorations(bool on) {
+    return request(
+        [on](GtkWindowBackend& w) { gtk_window_set_decorated(GTK_WINDOW(w.window_), on); });
+}
+
+Status GtkWindowBackend::navigate(const weburl::Url& url) {
+    return request([address = url.serialize()](GtkWindowBackend& w) {
+        webkit_web_view_load_uri(w.view_, address.c_str());
+    });
+}
+
+Status GtkWindowBackend::clear_browsing_data() {
+    return request([](GtkWindowBackend& w) {
+        WebKitWebsiteDataManager* data = webkit_web_view_get_website_data_manager(w.view_);
+        webkit_website_data_manager_clear(data, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr,
+                                          nullptr);
+    });
+}
+
+Result<weburl::Url> GtkWindowBackend::current_url() {
+    return query<weburl::Url>([](GtkWindowBackend& w) -> Result<weburl::Url> {
+        const char* uri = webkit_web_view_get_uri(w.view_);
+        if (!uri)
+            return fail("the web view has no address");
+        auto parsed = weburl::parse(uri);
+        if (!parsed)
+            return fail(parsed.error());
+        return *parsed;
+    });
+}
+
+Status GtkWindowBackend::on_window_event(std::function<void(const WindowEvent&)> handler) {
+    return request([handler = std::move(handler)](GtkWindowBackend& w) {
+        w.event_handlers_.push_back(handler);
+    });
+}
+
+Status GtkWindowBackend::with_webview(std::function<void(NativeWebView&)> fn) {
+    return request([fn = std::move(fn)](GtkWindowBackend& w) { fn(w.native_); });
+}
+
+Result<bool> GtkWindowBackend::is_maximized() {
+    return query<bool>([](GtkWindowBackend& w) -> Result<bool> {
+        return static_cast<bool>(gtk_window_is_maximized(GTK_WINDOW(w.window_)));
+    });
+}
+
+Result<bool> GtkWindowBackend::is_fullscreen() {
+    return query<bool>([](GtkWindowBackend& w) -> Result<bool> { return w.fullscreen_; });
+}
+
+Result<bool> GtkWindowBackend::is_visible() {
+    return query<bool>([](GtkWindowBackend& w) -> Result<bool> {
+        return static_cast<bool>(gtk_widget_get_visible(w.window_));
+    });
+}
+
+Result<bool> GtkWindowBackend::is_focused() {
+    return query<bool>([](GtkWindowBackend& w) -> Result<bool> {
+        return static_cast<bool>(gtk_window_is_active(GTK_WINDOW(w.window_)));
+    });
+}
+
+Result<bool> GtkWindowBackend::is_decorated() {
+    return query<bool>([](GtkWindowBackend& w) -> Result<bool> {
+        return static_cast<bool>(gtk_window_get_decorated(GTK_WINDOW(w.window_)));
+    });
+}
+
+Result<std::string> GtkWindowBackend::title() {
+    return query<std::string>([](GtkWindowBackend& w) -> Result<std::string> {
+        const char* text = gtk_window_get_title(GTK_WINDOW(w.window_));
+        return std::string(text ? text : "");
+    });
+}
+
+Result<Size> GtkWindowBackend::inner_size() {
+    return query<Size>([](GtkWindowBackend& w) -> Result<Size> {
+        if (!gtk_widget_get_realized(GTK_WIDGET(w.view_)))
+            return w.default_size_;
+        return Size{static_cast<double>(gtk_widget_get_allocated_width(GTK_WIDGET(w.view_))),
+                    static_cast<double>(gtk_widget_get_allocated_height(GTK_WIDGET(w.view_)))};
+    });
+}
+
+void GtkWindowBackend::toggle_maximize() {
+    if (gtk_window_is_maximized(GTK_WINDOW(window_)))
+        gtk_window_unmaximize(GTK_WINDOW(window_));
+    else
+        gtk_window_maximize(GTK_WINDOW(window_));
+}
+
+void GtkWindowBackend::load_html(std::string_view html) {
+    // No base address: the document's address is "about:blank".
+    std::string text(html);
+    webkit_web_view_load_html(view_, text.c_str(), nullptr);
+}
+
+void GtkWindowBackend::emit_event(const WindowEvent& event) {
+    auto handlers = event_handlers_;  // a handler may register another
+    for (auto& handler : handlers)
+        handler(event);
+}
+
+gboolean GtkWindowBackend::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+    auto* w = static_cast<GtkWindowBackend*>(data);
+    bool moved = !w->placed_ || event->x != w->x_ || event->y != w->y_;
+    bool resized = !w->placed_ || event->width != w->width_ || event->height != w->height_;
+    w->placed_ = true;
+    w->x_ = event->x;
+    w->y_ = event->y;
+    w->width_ = event->width;
+    w->height_ = event->height;
+    if (moved)
+        w->emit_event({WindowEvent::Kind::Moved});
+    if (resized)
+        w->emit_event({WindowEvent::Kind::Resized});
+    return FALSE;
+}
+
+gboolean GtkWindowBackend::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<GtkWindowBackend*>(data)->emit_event({WindowEvent::Kind::Focus, true});
+    return FALSE;
+}
+
+gboolean GtkWindowBackend::on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<GtkWindowBackend*>(data)->emit_event({WindowEvent::Kind::Focus, false});
+    return FALSE;
+}
+
+gboolean GtkWindowBackend::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<GtkWindowBackend*>(data)->emit_event({WindowEvent::Kind::CloseRequested});
+    return FALSE;  // the window closes
+}
+
+gboolean GtkWindowBackend::on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    auto* w = static_cast<GtkWindowBackend*>(data);
+    w->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    w->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    return FALSE;
+}
+
+void GtkWindowBackend::on_destroy(GtkWidget*, gpointer data) {
+    auto* w = static_cast<GtkWindowBackend*>(data);
+    auto keep = w->shared_from_this();
+    w->gone_ = true;
+    g_signal_handlers_disconnect_by_data(w->view_, w);
+    w->emit_event({WindowEvent::Kind::Destroyed});
+    w->event_handlers_.clear();
+    w->load_failed_handlers_.clear();
+    w->app_.window_destroyed(w->label_);
+}
+
+gboolean GtkWindowBackend::on_load_failed_signal(WebKitWebView*, WebKitLoadEvent, gchar* uri,
+                                                 GError* error, gpointer data) {
+    auto* w = static_cast<GtkWindowBackend*>(data);
+    LoadFailure failure;
+    failure.uri = uri ? uri : "";
+    if (error) {
+        failure.code = error->code;
+        failure.message = error->message ? error->message : "";
+        failure.cancelled =
+            g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+            g_error_matches(error, WEBKIT_POLICY_ERROR,
+                            WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    }
+    auto handlers = w->load_failed_handlers_;
+    for (auto& handler : handlers)
+        handler(failure);
+    // TRUE stops the engine from showing its own error page.
+    return w->builtin_error_page_ ? FALSE : TRUE;
+}
+
+gboolean GtkWindowBackend::on_user_message(WebKitWebView*, WebKitUserMessage* message,
+                                           gpointer data) {
+    auto* w = static_cast<GtkWindowBackend*>(data);
+    if (g_strcmp0(webkit_user_message_get_name(message), ipc::kInvoke) != 0)
+        return FALSE;
+    w->app_.handle_page_call(w->shared_from_this(), message);
+    return TRUE;
+}
+
+void GtkNativeWebView::set_builtin_error_page(bool enabled) {
+    window_.builtin_error_page_ = enabled;
+}
+
+void GtkNativeWebView::on_load_failed(std::function<void(const LoadFailure&)> handler) {
+    window_.load_failed_handlers_.push_back(std::move(handler));
+}
+
+void GtkNativeWebView::load_html(std::string_view html) {
+    if (!window_.gone_)
+        window_.load_html(html);
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,293 @@
+// The shell's web-process extension: the page side of page calls.
+//
+// Every document of every frame gets a private native function
+// `window.__shellIpc` in its main world, which the page API script captures
+// and removes from `window` before any page script runs. A call through it
+// is sent to the UI process with the calling frame's address and origin as
+// the engine knows them: the address of the frame's current document and
+// `self.origin` evaluated in a private isolated world of that frame, whose
+// globals no page script can reach. A function kept from an earlier document
+// of the frame (the frame has a new global object since) is refused.
+
+#include <webkit2/webkit-web-extension.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "../src/ipc_protocol.hpp"
+
+namespace {
+
+WebKitScriptWorld* origin_world = nullptr;  // private: reads the engine's view of a frame
+std::string process_nonce;
+guint64 next_serial = 1;
+
+// One document (main-world global object) of a frame.
+struct Document {
+    std::string key;
+    guint64 frame_id = 0;
+    GWeakRef frame;
+    GWeakRef page;
+    JSCValue* sink = nullptr;  // the page API's event entry point
+
+    Document() {
+        g_weak_ref_init(&frame, nullptr);
+        g_weak_ref_init(&page, nullptr);
+    }
+    ~Document() {
+        g_weak_ref_clear(&frame);
+        g_weak_ref_clear(&page);
+        if (sink)
+            g_object_unref(sink);
+    }
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+};
+
+std::unordered_map<guint64, std::unique_ptr<Document>> current;  // frame id → its document
+std::unordered_set<guint64> watched_frames;
+
+Document* find_document(const std::string& key, guint64 frame_id) {
+    auto it = current.find(frame_id);
+    if (it == current.end() || it->second->key != key)
+        return nullptr;
+    return it->second.get();
+}
+
+// What the native function knows about itself: which document it belongs to.
+struct Binding {
+    std::string key;
+    guint64 frame_id = 0;
+};
+
+void free_binding(gpointer data) {
+    delete static_cast<Binding*>(data);
+}
+
+void answer(JSCValue* callback, bool ok, const char* text) {
+    JSCValue* result =
+        jsc_value_function_call(callback, G_TYPE_BOOLEAN, ok, G_TYPE_STRING, text, G_TYPE_NONE);
+    if (result)
+        g_object_unref(result);
+    jsc_context_clear_exception(jsc_value_get_context(callback));
+}
+
+std::string frame_origin(WebKitFrame* frame) {
+    std::string origin = "null";
+    JSCContext* ctx = webkit_frame_get_js_context_for_script_world(frame, origin_world);
+    if (!ctx)
+        return origin;
+    JSCValue* value = jsc_context_evaluate(ctx, "self.origin", -1);
+    if (value && jsc_value_is_string(value)) {
+        char* text = jsc_value_to_string(value);
+        origin = text;
+        g_free(text);
+    }
+    if (value)
+        g_object_unref(value);
+    jsc_context_clear_exception(ctx);
+    g_object_unref(ctx);
+    return origin;
+}
+
+struct PendingCall {
+    std::string key;
+    guint64 frame_id = 0;
+    JSCValue* callback = nullptr;
+};
+
+void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
+    GError* error = nullptr;
+    WebKitUserMessage* reply =
+        webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+    bool ok = false;
+    std::string text = "the shell did not answer the call";
+    if (reply) {
+        GVariant* params = webkit_user_message_get_parameters(reply);
+        if (params && g_variant_is_of_type(params, G_VARIANT_TYPE(shell::ipc::kReplyFormat))) {
+            gboolean flag = FALSE;
+            const char* body = nullptr;
+            g_variant_get(params, "(b&s)", &flag, &body);
+            ok = flag;
+            text = body ? body : "";
+        }
+        g_object_unref(reply);
+    } else if (error) {
+        text = error->message;
+    }
+    if (error)
+        g_error_free(error);
+    // A document that is gone gets no answer.
+    if (find_document(call->key, call->frame_id))
+        answer(call->callback, ok, text.c_str());
+    g_object_unref(call->callback);
+}
+
+void send_invoke(Document& doc, const char* command, GPtrArray* args, JSCValue* callback) {
+    WebKitFrame* frame = WEBKIT_FRAME(g_weak_ref_get(&doc.frame));
+    WebKitWebPage* page = WEBKIT_WEB_PAGE(g_weak_ref_get(&doc.page));
+    if (!frame || !page) {
+        if (frame)
+            g_object_unref(frame);
+        if (page)
+            g_object_unref(page);
+        answer(callback, false, "the calling document is gone");
+        return;
+    }
+    const char* uri = webkit_frame_get_uri(frame);
+    std::string origin = frame_origin(frame);
+
+    bool is_bytes = false;
+    std::string json = "null";
+    const guint8* bytes = nullptr;
+    gsize n_bytes = 0;
+    if (args->len > 2) {
+        auto* body = static_cast<JSCValue*>(g_ptr_array_index(args, 2));
+        if (jsc_value_is_typed_array(body) &&
+            jsc_value_typed_array_get_type(body) == JSC_TYPED_ARRAY_UINT8) {
+            is_bytes = true;
+            gsize count = 0;
+            bytes = static_cast<const guint8*>(jsc_value_typed_array_get_data(body, &count));
+            n_bytes = count;
+        } else if (jsc_value_is_string(body)) {
+            char* text = jsc_value_to_string(body);
+            json = text;
+            g_free(text);
+        }
+    }
+    GVariant* byte_array = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE,
+                                                     bytes ? bytes : (const guint8*)"", n_bytes, 1);
+    GVariant* message_params =
+        g_variant_new("(sbs@ayssts)", command, is_bytes, json.c_str(), byte_array, uri ? uri : "",
+                      origin.c_str(), static_cast<guint64>(doc.frame_id), doc.key.c_str());
+    WebKitUserMessage* message = webkit_user_message_new(shell::ipc::kInvoke, message_params);
+    auto* call = new PendingCall{doc.key, doc.frame_id, JSC_VALUE(g_object_ref(callback))};
+    webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, call);
+    g_object_unref(frame);
+    g_object_unref(page);
+}
+
+// window.__shellIpc("invoke", command, body, callback(ok, text))
+// window.__shellIpc("sink", handler(handlerId, eventJson))
+void on_native_call(GPtrArray* args, gpointer data) {
+    auto* binding = static_cast<Binding*>(data);
+    if (args->len < 2)
+        return;
+    auto* kind_value = static_cast<JSCValue*>(g_ptr_array_index(args, 0));
+    if (!jsc_value_is_string(kind_value))
+        return;
+    char* kind = jsc_value_to_string(kind_value);
+    std::string what = kind;
+    g_free(kind);
+
+    Document* doc = find_document(binding->key, binding->frame_id);
+    if (what == "sink") {
+        auto* fn = static_cast<JSCValue*>(g_ptr_array_index(args, 1));
+        if (doc && jsc_value_is_function(fn)) {
+            if (doc->sink)
+                g_object_unref(doc->sink);
+            doc->sink = JSC_VALUE(g_object_ref(fn));
+        }
+        return;
+    }
+    if (what != "invoke" || args->len < 4)
+        return;
+    auto* callback = static_cast<JSCValue*>(g_ptr_array_index(args, 3));
+    auto* command_value = static_cast<JSCValue*>(g_ptr_array_index(args, 1));
+    if (!jsc_value_is_function(callback))
+        return;
+    if (!jsc_value_is_string(command_value)) {
+        answer(callback, false, "the command name must be a string");
+        return;
+    }
+    if (!doc) {
+        answer(callback, false, "the calling document is gone");
+        return;
+    }
+    char* command = jsc_value_to_string(command_value);
+    send_invoke(*doc, command, args, callback);
+    g_free(command);
+}
+
+void on_frame_gone(gpointer data, GObject*) {
+    auto id = static_cast<guint64>(reinterpret_cast<guintptr>(data));
+    current.erase(id);
+    watched_frames.erase(id);
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer) {
+    if (world != webkit_script_world_get_default())
+        return;
+    guint64 id = webkit_frame_get_id(frame);
+    if (watched_frames.insert(id).second)
+        g_object_weak_ref(G_OBJECT(frame), on_frame_gone,
+                          reinterpret_cast<gpointer>(static_cast<guintptr>(id)));
+
+    auto doc = std::make_unique<Document>();
+    doc->key = process_nonce + ":" + std::to_string(next_serial++);
+    doc->frame_id = id;
+    g_weak_ref_set(&doc->frame, frame);
+    g_weak_ref_set(&doc->page, page);
+
+    JSCContext* ctx = webkit_frame_get_js_context_for_script_world(frame, world);
+    if (!ctx)
+        return;
+    auto* binding = new Binding{doc->key, id};
+    JSCValue* fn = jsc_value_new_function_variadic(ctx, "__shellIpc", G_CALLBACK(on_native_call),
+                                                   binding, free_binding, G_TYPE_NONE);
+    JSCValue* global = jsc_context_get_global_object(ctx);
+    jsc_value_object_define_property_data(global, "__shellIpc", JSC_VALUE_PROPERTY_CONFIGURABLE,
+                                          fn);
+    g_object_unref(global);
+    g_object_unref(fn);
+    g_object_unref(ctx);
+    current[id] = std::move(doc);
+}
+
+gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
+    if (g_strcmp0(webkit_user_message_get_name(message), shell::ipc::kEvent) != 0)
+        return FALSE;
+    GVariant* params = webkit_user_message_get_parameters(message);
+    bool delivered = false;
+    if (params && g_variant_is_of_type(params, G_VARIANT_TYPE(shell::ipc::kEventFormat))) {
+        const char* key = nullptr;
+        guint64 handler = 0;
+        const char* event = nullptr;
+        g_variant_get(params, "(&st&s)", &key, &handler, &event);
+        std::string doc_key = key;
+        for (auto& [frame_id, doc] : current) {
+            if (doc->key != doc_key || !doc->sink)
+                continue;
+            JSCValue* result =
+                jsc_value_function_call(doc->sink, G_TYPE_DOUBLE, static_cast<double>(handler),
+                                        G_TYPE_STRING, event, G_TYPE_NONE);
+            if (result)
+                g_object_unref(result);
+            jsc_context_clear_exception(jsc_value_get_context(doc->sink));
+            delivered = true;
+            break;
+        }
+    }
+    webkit_user_message_send_reply(
+        message, webkit_user_message_new(shell::ipc::kEventAck,
+                                         g_variant_new(shell::ipc::kEventAckFormat, delivered)));
+    return TRUE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+    g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+    process_nonce = std::to_string(getpid()) + "-" + std::to_string(g_random_int());
+    origin_world = webkit_script_world_new_with_name("shell-origin");
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                     G_CALLBACK(on_window_object_cleared), nullptr);
+    g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+}

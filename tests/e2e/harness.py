@@ -1,0 +1,369 @@
+"""End-to-end test harness: real programs, real windows, the mock platform.
+
+Runs inside the test sandbox (tests/support/sandbox.sh): DISPLAY is an Xvfb
+with a window manager, and the test host names reach the mock platform
+(tests/support/mock_platform.py). Standard library only.
+
+A scenario file looks like this:
+
+    from harness import scenario, run, check
+
+    @scenario
+    def page_sees_its_global(h):
+        h.mock.page("/one", "<script>report({seen: typeof window.x})</script>")
+        app = h.start_probe("https://app.vemra.test/one")
+        r = h.mock.wait_report(kind=None)          # the first report
+        check(r["seen"] == "undefined", r)
+        app.screenshot("one")
+
+    if __name__ == "__main__":
+        run()
+
+and is registered in tests/e2e/CMakeLists.txt with
+`add_e2e_test(<name> <file> --program $<TARGET_FILE:program>)`.
+
+Each @scenario function gets a fresh `Harness` (`h`): the mock is reset,
+and every program started through it is stopped when the scenario ends.
+Pages report with `report({...})` when they include `REPORT_JS` (the mock
+pages made by `h.mock.page` get it automatically), which POSTs JSON to
+https://app.vemra.test/__mock/report.
+
+Screenshots go to <build dir>/e2e-screenshots/<test name>/<scenario>-<name>.png;
+each program's output is kept beside them as <scenario>-<n>.out / .err.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+import traceback
+import urllib.request
+
+MOCK_CONTROL = "http://app.vemra.test/__mock"
+REPORT_URL = "https://app.vemra.test/__mock/report"
+
+# Included in every page made by Mock.page: report(obj) posts obj to the mock.
+REPORT_JS = (
+    "<script>window.report = function (o) { return fetch('" + REPORT_URL + "', "
+    "{method: 'POST', body: JSON.stringify(o)}); };</script>"
+)
+
+
+class Failure(AssertionError):
+    pass
+
+
+def check(condition, *what):
+    """Fails the scenario when `condition` is false; `what` is shown."""
+    if not condition:
+        raise Failure(" ".join(str(w) for w in what) or "check failed")
+
+
+def wait_until(fn, timeout=10.0, interval=0.05, what="condition"):
+    """Calls fn until it returns a true value, which is given back."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = fn()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+def _matches(report, match, fields):
+    if match is not None and not match(report):
+        return False
+    for key, value in fields.items():
+        if not isinstance(report, dict) or report.get(key) != value:
+            return False
+    return True
+
+
+class Mock:
+    """The mock platform's control API."""
+
+    def _call(self, path, body=None):
+        data = None if body is None else json.dumps(body).encode()
+        req = urllib.request.Request(MOCK_CONTROL + path, data=data,
+                                     method="POST" if data is not None or path == "/reset" else "GET")
+        with urllib.request.urlopen(req, timeout=10) as resp:
+            return json.loads(resp.read() or b"null")
+
+    def reset(self):
+        self._call("/reset", {})
+
+    def route(self, path, **route):
+        """Answers requests of `path` (see the mock's docstring for the fields)."""
+        route["path"] = path
+        self._call("/route", route)
+
+    def page(self, path, html, host=None, report_js=True, **route):
+        """Serves an HTML page (with REPORT_JS in front when report_js)."""
+        body = (REPORT_JS + html) if report_js else html
+        if host:
+            route["host"] = host
+        self.route(path, body=body, content_type="text/html; charset=utf-8", **route)
+
+    def reports(self):
+        return self._call("/reports")
+
+    def requests(self):
+        return self._call("/requests")
+
+    def wait_report(self, match=None, timeout=10.0, **fields):
+        """The first report that `match` accepts and whose fields equal `fields`."""
+        def find():
+            for r in self.reports():
+                if _matches(r, match, fields):
+                    return [r]
+            return None
+        return wait_until(find, timeout, what="a report %s" % (fields or ""))[0]
+
+    def wait_reports(self, count, match=None, timeout=10.0, **fields):
+        def find():
+            found = [r for r in self.reports() if _matches(r, match, fields)]
+            return found if len(found) >= count else None
+        return wait_until(find, timeout, what="%d reports %s" % (count, fields or ""))
+
+    def no_report(self, seconds=1.0, match=None, **fields):
+        """True when no such report arrives within `seconds`."""
+        time.sleep(seconds)
+        return not any(_matches(r, match, fields) for r in self.reports())
+
+
+class App:
+    """A program started by the harness."""
+
+    def __init__(self, harness, argv, env, tag):
+        self.h = harness
+        self.argv = argv
+        self.tag = tag
+        self.out_lines = []
+        self.err_lines = []
+        self._lock = threading.Lock()
+        self.proc = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     stdin=subprocess.DEVNULL, start_new_session=True)
+        self._readers = [
+            threading.Thread(target=self._read, args=(self.proc.stdout, self.out_lines), daemon=True),
+            threading.Thread(target=self._read, args=(self.proc.stderr, self.err_lines), daemon=True),
+        ]
+        for t in self._readers:
+            t.start()
+        self.wid = None
+
+    def _read(self, stream, lines):
+        for raw in iter(stream.readline, b""):
+            with self._lock:
+                lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
+
+    @property
+    def pid(self):
+        return self.proc.pid
+
+    def stdout(self):
+        with self._lock:
+            return list(self.out_lines)
+
+    def stderr(self):
+        with self._lock:
+            return list(self.err_lines)
+
+    def wait_output(self, pattern, timeout=10.0):
+        """The first line of standard output that matches the regular expression."""
+        rx = re.compile(pattern)
+
+        def find():
+            for line in self.stdout():
+                if rx.search(line):
+                    return line
+            if self.proc.poll() is not None:
+                raise Failure("program ended (%s) before printing %r; stderr:\n%s"
+                              % (self.proc.returncode, pattern, "\n".join(self.stderr()[-20:])))
+            return None
+        return wait_until(find, timeout, what="output %r" % pattern)
+
+    # --- the X window -------------------------------------------------------
+    def wait_window(self, name=None, timeout=15.0):
+        """The X window id of the program's (visible) window, by pid or by title."""
+        def find():
+            if self.proc.poll() is not None:
+                raise Failure("program ended (%s) before showing a window; stderr:\n%s"
+                              % (self.proc.returncode, "\n".join(self.stderr()[-20:])))
+            cmd = ["xdotool", "search", "--onlyvisible"]
+            cmd += ["--name", "^%s$" % re.escape(name)] if name else ["--pid", str(self.pid)]
+            ids = _run(cmd).split()
+            return ids[-1] if ids else None
+        wid = wait_until(find, timeout, interval=0.1, what="the program's window")
+        if name is None:
+            self.wid = wid
+        return wid
+
+    def _window(self, wid):
+        wid = wid or self.wid or self.wait_window()
+        return wid
+
+    def title(self, wid=None):
+        return _run(["xdotool", "getwindowname", self._window(wid)]).strip()
+
+    def wm_state(self, wid=None):
+        """The window manager states: a set like {"MAXIMIZED_VERT", "FULLSCREEN"}."""
+        text = _run(["xprop", "-id", self._window(wid), "_NET_WM_STATE"])
+        return set(s.replace("_NET_WM_STATE_", "") for s in re.findall(r"_NET_WM_STATE_\w+", text))
+
+    def maximized(self, wid=None):
+        return {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= self.wm_state(wid)
+
+    def fullscreen(self, wid=None):
+        return "FULLSCREEN" in self.wm_state(wid)
+
+    def geometry(self, wid=None):
+        """{"x", "y", "width", "height"} of the window (its client area)."""
+        text = _run(["xdotool", "getwindowgeometry", "--shell", self._window(wid)])
+        out = {}
+        for line in text.splitlines():
+            key, _, value = line.partition("=")
+            if key.lower() in ("x", "y", "width", "height"):
+                out[key.lower()] = int(value)
+        return out
+
+    def screenshot(self, name, wid=None):
+        """Saves a PNG of the window; gives its path."""
+        path = os.path.join(self.h.artifacts, "%s-%s.png" % (self.h.scenario, name))
+        _run(["import", "-window", self._window(wid), path])
+        check(os.path.getsize(path) > 0, "empty screenshot", path)
+        return path
+
+    # --- ending -------------------------------------------------------------
+    def wait_exit(self, timeout=10.0):
+        try:
+            rc = self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("program did not exit within %.1f s" % timeout)
+        self._finish()
+        return rc
+
+    def stop(self, timeout=5.0):
+        """Ends the program (TERM, then KILL); gives (exit code, stdout lines, stderr lines)."""
+        if self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                self.proc.wait(timeout)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait()
+        self._finish()
+        return self.proc.returncode, self.stdout(), self.stderr()
+
+    def _finish(self):
+        for t in self._readers:
+            t.join(2)
+        base = os.path.join(self.h.artifacts, "%s-%s" % (self.h.scenario, self.tag))
+        with open(base + ".out", "w") as f:
+            f.write("\n".join(self.stdout()) + "\n")
+        with open(base + ".err", "w") as f:
+            f.write("\n".join(self.stderr()) + "\n")
+
+
+def _run(cmd, timeout=10):
+    done = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+    return done.stdout.decode("utf-8", "replace")
+
+
+class Harness:
+    """What one scenario works with."""
+
+    def __init__(self, options, scenario_name):
+        self.build_dir = os.path.abspath(options.build_dir)
+        self.name = options.name
+        self.program = options.program
+        self.scenario = scenario_name
+        self.artifacts = os.path.join(self.build_dir, "e2e-screenshots", self.name)
+        os.makedirs(self.artifacts, exist_ok=True)
+        self.home = os.path.join(self.build_dir, "e2e-home", self.name, scenario_name)
+        shutil.rmtree(self.home, ignore_errors=True)
+        os.makedirs(self.home)
+        self.mock = Mock()
+        self.mock.reset()
+        self.apps = []
+
+    def env(self, extra=None):
+        """The environment of a started program: the sandbox's, with its own
+        data and cache folders, and software rendering for Xvfb."""
+        env = dict(os.environ)
+        env.setdefault("WEBKIT_DISABLE_DMABUF_RENDERER", "1")
+        env.setdefault("WEBKIT_DISABLE_COMPOSITING_MODE", "1")
+        env["XDG_DATA_HOME"] = os.path.join(self.home, "data")
+        env["XDG_CACHE_HOME"] = os.path.join(self.home, "cache")
+        env["XDG_CONFIG_HOME"] = os.path.join(self.home, "config")
+        env.update(extra or {})
+        return env
+
+    def start(self, args=(), env=None, program=None):
+        """Starts `program` (default: --program) with `args` and extra `env`."""
+        exe = program or self.program
+        check(exe, "no program given (--program)")
+        app = App(self, [exe] + list(args), self.env(env), str(len(self.apps) + 1))
+        self.apps.append(app)
+        return app
+
+    def start_probe(self, url, *args, env=None):
+        """shell_probe on `url` (with its own arguments, see probe/main.cpp)."""
+        return self.start(["--url", url] + list(args), env=env)
+
+    def close(self):
+        for app in self.apps:
+            app.stop()
+
+
+_SCENARIOS = []
+
+
+def scenario(fn):
+    """Registers a scenario function (run in the order of definition)."""
+    _SCENARIOS.append(fn)
+    return fn
+
+
+def run(argv=None):
+    """Runs the file's scenarios; exit status 1 when one failed."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--name", default=os.path.splitext(os.path.basename(sys.argv[0]))[0])
+    parser.add_argument("--program")
+    parser.add_argument("-k", dest="only", help="run only scenarios whose name contains this")
+    options, _ = parser.parse_known_args(argv)
+    if not os.environ.get("DISPLAY"):
+        print("e2e: no DISPLAY; run inside tests/support/sandbox.sh")
+        sys.exit(1)
+    passed = failed = 0
+    for fn in _SCENARIOS:
+        if options.only and options.only not in fn.__name__:
+            continue
+        started = time.monotonic()
+        h = Harness(options, fn.__name__)
+        try:
+            fn(h)
+            passed += 1
+            print("PASS %s (%.1f s)" % (fn.__name__, time.monotonic() - started), flush=True)
+        except Exception:  # noqa: BLE001 - a scenario's failure of any kind
+            failed += 1
+            print("FAIL %s (%.1f s)" % (fn.__name__, time.monotonic() - started), flush=True)
+            traceback.print_exc()
+            for app in h.apps:
+                print("--- stdout of %s" % " ".join(app.argv))
+                print("\n".join(app.stdout()[-30:]))
+                print("--- stderr")
+                print("\n".join(app.stderr()[-30:]))
+        finally:
+            h.close()
+    print("%d passed, %d failed" % (passed, failed))
+    sys.exit(1 if failed or not passed else 0)
