@@ -190,7 +190,8 @@ class CommandTable {
     constexpr const Command* find(std::string_view name) const {
         if (name.size() > kMaxName)
             return nullptr;
-        auto [first, last] = ranges_[name.size()];
+        const std::size_t first = ranges_[name.size()].first;
+        const std::size_t last = ranges_[name.size()].second;
         for (std::size_t i = first; i < last; ++i)
             if (commands_[i].name == name)
                 return &commands_[i];

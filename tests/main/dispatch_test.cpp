@@ -1,0 +1,271 @@
+// The command dispatcher: name matching, the argument frame, the own-page
+// check and the gate, ready and new-instance commands.
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "fakes.hpp"
+#include "vemra/app/command_table.hpp"
+#include "vemra/app/dispatch.hpp"
+#include "vemra/app/gate.hpp"
+#include "vemra/app/own_page.hpp"
+#include "vemra/build_settings.hpp"
+
+namespace {
+
+using fakes::Answer;
+using shell::Json;
+using vemra::app::dispatch_command;
+
+const std::string kPanel(vemra::build::kPanelAddress);
+const std::string kHost = weburl::parse(kPanel)->host_text();
+const std::string kOnPanel = "https://" + kHost + "/app/inbox?standalone=1";
+
+struct Call {
+    std::shared_ptr<fakes::Window> window;
+    std::shared_ptr<Answer> answer = std::make_shared<Answer>();
+    bool taken = false;
+    std::optional<shell::Invocation> declined;  // kept, so it is not answered on release
+};
+
+Call dispatch(std::string command, std::variant<Json, std::vector<std::uint8_t>> body,
+              std::shared_ptr<fakes::Window> window = nullptr) {
+    Call c;
+    c.window = std::move(window);
+    shell::Invocation inv = fakes::call(std::move(command), std::move(body), c.window, c.answer);
+    c.taken = dispatch_command(inv);
+    if (!c.taken)
+        c.declined.emplace(std::move(inv));
+    return c;
+}
+
+TEST(DispatchNames, OnlyWholeCaseSensitiveNamesAreTaken) {
+    for (const char* name : {"tts_stop ", " tts_stop", "TTS_STOP", "Tts_stop", "tts_sto",
+                             "tts_stopp", "vemra_gate", "vemra_gate_opem", "yelk_set_options",
+                             "yelk_devtools", "yelk_private_window", "", "vemra_app_ready\n"}) {
+        Call c = dispatch(name, Json::object());
+        EXPECT_FALSE(c.taken) << '"' << name << '"';
+        EXPECT_FALSE(c.answer->answered) << '"' << name << '"';
+    }
+    Call with_nul = dispatch(std::string("tts_stop\0", 9), Json::object());
+    EXPECT_FALSE(with_nul.taken);
+    Call very_long = dispatch(std::string(1000, 'a'), Json::object());
+    EXPECT_FALSE(very_long.taken);
+}
+
+struct ArgCase {
+    std::string name;
+    std::string command;
+    std::variant<Json, std::vector<std::uint8_t>> body;
+    std::string error;  // the whole text, or its start when it ends with "…"
+    friend void PrintTo(const ArgCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DispatchArguments : public testing::TestWithParam<ArgCase> {};
+
+TEST_P(DispatchArguments, FirstFailingReaderAnswers) {
+    const ArgCase& c = GetParam();
+    Call call = dispatch(c.command, c.body);
+    ASSERT_TRUE(call.taken);
+    ASSERT_TRUE(call.answer->answered);
+    EXPECT_FALSE(call.answer->ok);
+    const std::string_view ellipsis = "…";
+    if (std::string_view(c.error).ends_with(ellipsis))
+        EXPECT_TRUE(call.answer->body.starts_with(c.error.substr(0, c.error.size() - 3)))
+            << call.answer->body;
+    else
+        EXPECT_EQ(call.answer->body, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DispatchArguments,
+    testing::Values(
+        ArgCase{"SpeakWithoutText", "tts_speak", Json::object(),
+                "invalid args `text` for command `tts_speak`: command tts_speak missing "
+                "required key text"},
+        ArgCase{"SpeakNullText", "tts_speak", Json{{"text", nullptr}},
+                "invalid args `text` for command `tts_speak`: command tts_speak missing "
+                "required key text"},
+        ArgCase{"SpeakNumberText", "tts_speak", Json{{"text", 5}},
+                "invalid args `text` for command `tts_speak`: …"},
+        ArgCase{"SpeakRateAsString", "tts_speak", Json{{"text", "hi"}, {"rate", "fast"}},
+                "invalid args `rate` for command `tts_speak`: …"},
+        ArgCase{"SpeakLangAsNumber", "tts_speak", Json{{"text", "hi"}, {"lang", 3}},
+                "invalid args `lang` for command `tts_speak`: …"},
+        ArgCase{"TextIsReadFirst", "tts_speak", Json{{"lang", 3}, {"rate", "x"}},
+                "invalid args `text` for command `tts_speak`: …"},
+        ArgCase{"LangBeforeRate", "tts_speak", Json{{"text", "hi"}, {"lang", 3}, {"rate", "x"}},
+                "invalid args `lang` for command `tts_speak`: …"},
+        ArgCase{"SpeakBytesBody", "tts_speak", std::vector<std::uint8_t>{1, 2, 3},
+                "invalid args `text` for command `tts_speak`: command tts_speak expected a "
+                "value for key text but the IPC call used a bytes payload"},
+        ArgCase{"OpenAppWindowWithoutUrl", "vemra_open_app_window", Json::object(),
+                "invalid args `url` for command `vemra_open_app_window`: command "
+                "vemra_open_app_window missing required key url"},
+        ArgCase{"GateWithoutWindow", "vemra_gate_open", Json::object(),
+                "current webview is not a WebviewWindow"},
+        ArgCase{"ReadyWithoutWindow", "vemra_app_ready", Json::object(),
+                "current webview is not a WebviewWindow"}),
+    [](const auto& info) { return info.param.name; });
+
+// A task command is moved into the runtime and answers from there.
+asio::awaitable<void> echo_task(shell::Invocation inv) {
+    auto text = shell::args::text(inv, "x");
+    if (text)
+        inv.reply.resolve(*text);
+    else
+        inv.reply.reject(text.error());
+    co_return;
+}
+
+vemra::app::CommandResult nothing() {
+    return Json(nullptr);
+}
+
+constexpr vemra::app::CommandTable kTestTable{std::array{
+    vemra::app::task<&echo_task>("echo"),
+    vemra::app::now<&nothing>("nada"),
+    vemra::app::now<&nothing>("abc"),
+    vemra::app::now<&nothing>("abd"),
+}};
+static_assert(kTestTable.find("abd") != nullptr);
+static_assert(kTestTable.find("abe") == nullptr);
+static_assert(kTestTable.find("") == nullptr);
+
+TEST(DispatchTasks, ReturnsAtOnceAndAnswersFromTheTask) {
+    std::promise<std::pair<bool, std::string>> answered;
+    auto app = std::make_shared<fakes::App>();
+    shell::Invocation inv{
+        .app = shell::AppHandle(app),
+        .window = std::nullopt,
+        .webview_label = {},
+        .command = "echo",
+        .body = Json{{"x", "hello"}},
+        .origin = {},
+        .grants = {},
+        .reply = shell::Reply("echo",
+                              [&](bool ok, std::string body) {
+                                  answered.set_value({ok, std::move(body)});
+                              }),
+    };
+    ASSERT_EQ(kTestTable.find("abd")->name, "abd");
+    ASSERT_NE(kTestTable.find("echo")->task, nullptr);
+    EXPECT_TRUE(vemra::app::dispatch_in(kTestTable, inv));
+    EXPECT_TRUE(inv.reply.answered());  // the duty to answer went with the task
+    auto future = answered.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(future.get(), std::make_pair(true, std::string("\"hello\"")));
+}
+
+struct OwnPageCase {
+    std::string name;
+    std::string label;
+    std::string address;  // "" : the web view is gone
+    bool own;
+    friend void PrintTo(const OwnPageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OwnPage : public testing::TestWithParam<OwnPageCase> {};
+
+TEST_P(OwnPage, LabelMainOnAnHttpsPanelHostPage) {
+    const OwnPageCase& c = GetParam();
+    auto backend = std::make_shared<fakes::Window>(c.label, c.address);
+    if (c.address.empty())
+        backend->set_gone();
+    EXPECT_EQ(vemra::app::is_own_page(shell::Window(backend)), c.own);
+    EXPECT_EQ(backend->url_queries, 1);  // also for a window that is not "main"
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OwnPage,
+    testing::Values(
+        OwnPageCase{"PanelAddress", "main", std::string(vemra::build::kPanelAddress), true},
+        OwnPageCase{"AnyPathAndPort", "main", "https://" + kHost + ":8443/any/where?q#f", true},
+        OwnPageCase{"UpperCaseHost", "main", "https://APP.VEMRA.TEST/x", kHost == "app.vemra.test"},
+        OwnPageCase{"OtherLabel", "main-2", kOnPanel, false},
+        OwnPageCase{"ChildWindow", "vemra-battle-1", kOnPanel, false},
+        OwnPageCase{"Http", "main", "http://" + kHost + "/app/inbox", false},
+        OwnPageCase{"OfflinePage", "main", "about:blank", false},
+        OwnPageCase{"OtherHost", "main", "https://other.vemra.test/app/inbox", false},
+        OwnPageCase{"Subdomain", "main", "https://deep.sub.vemra.test/", false},
+        OwnPageCase{"WebViewGone", "main", "", false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Gate, ShowsTheOwnPageOnly) {
+    for (const char* command : {"vemra_gate_open", "vemra_gate_show"}) {
+        auto main = std::make_shared<fakes::Window>("main", kOnPanel);
+        Call ok = dispatch(command, Json::object(), main);
+        ASSERT_TRUE(ok.taken && ok.answer->answered);
+        EXPECT_TRUE(ok.answer->ok) << ok.answer->body;
+        EXPECT_EQ(ok.answer->body, "null");
+        EXPECT_EQ(main->shows, 1);
+        EXPECT_EQ(main->focuses, 0);
+
+        for (auto [label, address] :
+             {std::pair{"main", "https://other.vemra.test/"}, std::pair{"main", "about:blank"},
+              std::pair{"vemra-game", kOnPanel.c_str()}}) {
+            auto w = std::make_shared<fakes::Window>(label, address);
+            Call refused = dispatch(command, Json::object(), w);
+            EXPECT_FALSE(refused.answer->ok);
+            EXPECT_EQ(refused.answer->body, "gate: not the application's own page");
+            EXPECT_EQ(w->shows, 0);
+        }
+    }
+}
+
+TEST(Gate, ShowFailureAnswersItsText) {
+    auto main = std::make_shared<fakes::Window>("main", kOnPanel);
+    main->show_result = shell::fail("the window is gone");
+    Call c = dispatch("vemra_gate_open", Json::object(), main);
+    EXPECT_FALSE(c.answer->ok);
+    EXPECT_EQ(c.answer->body, "the window is gone");
+}
+
+TEST(Ready, AnswersNullOnTheOwnPageOnly) {
+    auto main = std::make_shared<fakes::Window>("main", kOnPanel);
+    Call ok = dispatch("vemra_app_ready", Json::object(), main);
+    EXPECT_TRUE(ok.answer->ok);
+    EXPECT_EQ(ok.answer->body, "null");
+    EXPECT_EQ(main->shows, 0);
+
+    auto other = std::make_shared<fakes::Window>("main", "https://other.vemra.test/app");
+    Call refused = dispatch("vemra_app_ready", Json::object(), other);
+    EXPECT_FALSE(refused.answer->ok);
+    EXPECT_EQ(refused.answer->body, "ready: not the application's own page");
+}
+
+TEST(OpenAppWindow, RefusesBeforeStartingAnything) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/app/inbox?x=1", "bad address"},
+        {"app/inbox", "bad address"},
+        {"", "bad address"},
+        {"https://", "bad address"},
+        {"http://" + kHost + "/app/inbox", "foreign host refused"},
+        {"https://other.vemra.test/app/inbox", "foreign host refused"},
+        {"https://" + kHost + ".evil.example/", "foreign host refused"},
+        {"mailto:someone@" + kHost, "foreign host refused"},
+        {"file:///etc/passwd", "foreign host refused"},
+    };
+    for (const auto& [url, error] : cases) {
+        auto any = std::make_shared<fakes::Window>("vemra-game", "https://other.vemra.test/");
+        Call c = dispatch("vemra_open_app_window", Json{{"url", url}}, any);
+        ASSERT_TRUE(c.answer->answered);
+        EXPECT_FALSE(c.answer->ok) << url;
+        EXPECT_EQ(c.answer->body, error) << url;
+    }
+}
+
+TEST(OpenAppWindow, NewInstanceGetsTheNormalisedAddress) {
+    using vemra::app::app_window_address;
+    std::string upper = kHost;
+    for (char& ch : upper)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(app_window_address("HTTPS://" + upper + "/App/Inbox?x=1"),
+              "https://" + kHost + "/App/Inbox?x=1");
+    EXPECT_EQ(app_window_address("  https://" + kHost + ":443/a b"), "https://" + kHost + "/a%20b");
+    EXPECT_EQ(app_window_address("https://u:p@" + kHost + ":8443/x#f"),
+              "https://u:p@" + kHost + ":8443/x#f");
+}
+
+}  // namespace
