@@ -15,6 +15,10 @@ void finish(WebKitURISchemeRequest* request, int status, const char* reason, GBy
     webkit_uri_scheme_response_set_status(response, status, reason);
     std::string type(mime);
     webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    // Pages see the type in the response headers too.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", type.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);

@@ -8,6 +8,8 @@
 //   probe_echo      answers its JSON arguments (a byte body: {"bytes": n, "sum": s})
 //   probe_fail      rejects with "probe failure: <why>"
 //   probe_missing   granted, but no handler takes it
+//   probe_whoami    {"origin", "webview", "window", "grants"} of the call
+//   probe_slow      {"ms"} answers {"slept": ms} from a worker after a while
 //   probe_window    {"op": ..., "label"?: ...} window operations, run from a worker thread
 //   probe_emit      {"event", "payload", "target"?} emits from a worker thread
 //   probe_exit      {"code"} asks the shell to exit
@@ -15,10 +17,12 @@
 // standard output, one line each.
 
 #include <asio/post.hpp>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/runtime.hpp"
@@ -96,7 +100,7 @@ shell::AccessTable access_table() {
     auto manifests = shell::builtin_manifests();
     shell::PermissionManifest app;
     for (const char* command : {"probe_echo", "probe_fail", "probe_missing", "probe_window",
-                                "probe_emit", "probe_exit"}) {
+                                "probe_emit", "probe_exit", "probe_whoami", "probe_slow"}) {
         std::string stem = command;
         for (char& c : stem)
             if (c == '_')
@@ -111,7 +115,7 @@ shell::AccessTable access_table() {
     cap.remote = {"https://app.vemra.test", "https://*.vemra.test"};
     cap.permissions = {"core:default",        "allow-probe-echo",   "allow-probe-fail",
                        "allow-probe-missing", "allow-probe-window", "allow-probe-emit",
-                       "allow-probe-exit"};
+                       "allow-probe-exit",    "allow-probe-whoami", "allow-probe-slow"};
     auto table = shell::resolve_capability(std::move(manifests), cap);
     if (!table) {
         std::cerr << "probe: capability: " << table.error() << "\n";
@@ -272,6 +276,22 @@ bool handle(shell::Invocation& inv) {
             inv.reply.reject(why.error());
         else
             inv.reply.reject("probe failure: " + *why);
+        return true;
+    }
+    if (inv.command == "probe_whoami") {
+        inv.reply.resolve(Json{{"origin", inv.origin},
+                               {"webview", inv.webview_label},
+                               {"window", inv.window ? inv.window->label() : ""},
+                               {"grants", inv.grants.size()}});
+        return true;
+    }
+    if (inv.command == "probe_slow") {
+        int ms = args ? args->value("ms", 500) : 500;
+        auto call = std::make_shared<shell::Invocation>(std::move(inv));
+        asio::post(shell::runtime::workers(), [call, ms] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            call->reply.resolve(Json{{"slept", ms}});
+        });
         return true;
     }
     if (inv.command == "probe_window" || inv.command == "probe_emit") {
