@@ -1,0 +1,54 @@
+"""The main window: its address, title, size state and page globals."""
+from harness import check, run, scenario, wait_until
+
+from common import APP, PANEL, PANEL_PATH, app_env, globals_page
+
+
+@scenario
+def opens_maximized_on_the_panel_address(h):
+    h.mock.page(PANEL_PATH, globals_page("panel"))
+    app = h.start(env=app_env())
+    r = h.mock.wait_report(kind="panel", timeout=20)
+    check(r["href"] == PANEL, r)
+    check(r["panel"] == PANEL, r)
+    check(r["boot"] == "", r)
+    check(r["types"] == ["string", "string"], r)
+    app.wait_window()
+    check(app.title() == "Inbox", app.title())
+    wait_until(app.maximized, timeout=10, what="a maximized window")
+    check("[vemra-signin] start: off" in app.stderr(), app.stderr())
+    app.screenshot("panel")
+
+
+@scenario
+def persian_title(h):
+    h.mock.page(PANEL_PATH, globals_page("panel"))
+    app = h.start(env=app_env(lang="fa_IR.UTF-8"))
+    h.mock.wait_report(kind="panel", timeout=20)
+    app.wait_window()
+    check(app.title() == "صندوقِ ورودی", app.title())
+
+
+@scenario
+def deep_link_becomes_the_start_address(h):
+    deep = APP + "/app/inbox/thread/7?tab=all&x=%22y%22"
+    h.mock.page("/app/inbox/thread/7", globals_page("deep"))
+    app = h.start([deep], env=app_env())
+    r = h.mock.wait_report(kind="deep", timeout=20)
+    check(r["href"] == deep, r)
+    check(r["panel"] == deep, r)
+    app.wait_window()
+
+
+@scenario
+def foreign_first_argument_opens_the_panel(h):
+    h.mock.page(PANEL_PATH, globals_page("panel"))
+    h.mock.page("/app/inbox", globals_page("foreign"), host="other.vemra.test")
+    h.start(["https://other.vemra.test/app/inbox"], env=app_env())
+    r = h.mock.wait_report(kind="panel", timeout=20)
+    check(r["panel"] == PANEL and r["href"] == PANEL, r)
+    check(h.mock.no_report(0.5, kind="foreign"), h.mock.reports())
+
+
+if __name__ == "__main__":
+    run()

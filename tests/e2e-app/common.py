@@ -1,0 +1,49 @@
+"""What the program's scenarios share: the Panel address, its page, and the
+environment the program runs with."""
+import json
+
+APP = "https://app.vemra.test"
+PANEL_PATH = "/app/inbox"
+PANEL = APP + PANEL_PATH + "?standalone=1&sv=1.0.0.13"
+OTHER = "https://other.vemra.test"
+
+# Reports what the page sees of the program.
+GLOBALS_JS = """
+<title>panel</title>
+<script>
+report({kind: %s, href: location.href,
+        panel: window.__VE_PANEL_URL, boot: window.__VE_BOOT_LANG,
+        types: [typeof window.__VE_PANEL_URL, typeof window.__VE_BOOT_LANG]});
+</script>"""
+
+# Runs page commands one after the other and reports every outcome.
+CALLS_JS = """
+<title>calls</title>
+<script>
+async function outcome(cmd, args) {
+  try { return {ok: await window.__SHELL__.invoke(cmd, args)}; }
+  catch (e) { return {error: String(e)}; }
+}
+(async function () {
+  var out = {kind: %s, href: location.href};
+  var calls = %s;
+  for (var i = 0; i < calls.length; i++)
+    out[calls[i][0]] = await outcome(calls[i][1], calls[i][2]);
+  report(out);
+})();
+</script>"""
+
+
+def globals_page(kind):
+    return GLOBALS_JS % json.dumps(kind)
+
+
+def calls_page(kind, calls):
+    return CALLS_JS % (json.dumps(kind), json.dumps(calls))
+
+
+def app_env(lang="en_US.UTF-8", **extra):
+    """English (or `lang`) locale, shared sign-in off."""
+    env = {"LANG": lang, "LC_ALL": "", "LC_MESSAGES": "", "VEMRA_SHARED_SIGNIN": "0"}
+    env.update(extra)
+    return env
