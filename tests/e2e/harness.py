@@ -26,7 +26,9 @@ Each @scenario function gets a fresh `Harness` (`h`): the mock is reset,
 and every program started through it is stopped when the scenario ends.
 Pages report with `report({...})` when they include `REPORT_JS` (the mock
 pages made by `h.mock.page` get it automatically), which POSTs JSON to
-https://app.vemra.test/__mock/report.
+https://app.vemra.test/__mock/report; a page waits for the test with
+`await gate("name")`, which the test opens with `h.mock.open_gate("name")`
+once it has checked the window (xprop, geometry, a screenshot).
 
 Screenshots go to <build dir>/e2e-screenshots/<test name>/<scenario>-<name>.png;
 each program's output is kept beside them as <scenario>-<n>.out / .err.
@@ -47,10 +49,18 @@ import urllib.request
 MOCK_CONTROL = "http://app.vemra.test/__mock"
 REPORT_URL = "https://app.vemra.test/__mock/report"
 
-# Included in every page made by Mock.page: report(obj) posts obj to the mock.
+GATE_URL = "https://app.vemra.test/__gate/"
+
+# Included in every page made by Mock.page:
+#   report(obj)  posts obj to the mock (h.mock.wait_report finds it);
+#   gate(name)   a promise that settles once the test calls h.mock.open_gate(name).
 REPORT_JS = (
     "<script>window.report = function (o) { return fetch('" + REPORT_URL + "', "
-    "{method: 'POST', body: JSON.stringify(o)}); };</script>"
+    "{method: 'POST', body: JSON.stringify(o)}); };"
+    "window.gate = function (name) { return new Promise(function (done) {"
+    " (function poll() { fetch('" + GATE_URL + "' + name, {cache: 'no-store'}).then("
+    " function (r) { if (r.status === 200) done(); else setTimeout(poll, 50); },"
+    " function () { setTimeout(poll, 50); }); })(); }); };</script>"
 )
 
 
@@ -109,6 +119,11 @@ class Mock:
         if host:
             route["host"] = host
         self.route(path, body=body, content_type="text/html; charset=utf-8", **route)
+
+    def open_gate(self, name):
+        """Lets pages waiting on gate(name) go on."""
+        self.route("/__gate/" + name, body="open", content_type="text/plain",
+                   headers={"Access-Control-Allow-Origin": "*"})
 
     def reports(self):
         return self._call("/reports")

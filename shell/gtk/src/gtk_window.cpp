@@ -72,7 +72,12 @@ void GtkWindowBackend::create(const WindowBuilder& builder,
     if (builder.maximized)
         gtk_window_maximize(GTK_WINDOW(window_));
 
-    webkit_web_view_load_uri(view_, builder.url.serialize().c_str());
+    // The first load starts once the caller has had its turn on the loop, so
+    // that hooks it installs right after building (load failures) see it.
+    post_later([self = shared_from_this(), address = builder.url.serialize()] {
+        if (!self->gone_)
+            webkit_web_view_load_uri(self->view_, address.c_str());
+    });
 
     gtk_widget_show(GTK_WIDGET(view_));
     if (builder.visible)

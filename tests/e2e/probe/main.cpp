@@ -172,9 +172,16 @@ void install_offline_page(const shell::Window& window) {
             Json report = {{"kind", "offline"}, {"code", f.code}, {"uri", f.uri}};
             view.load_html(
                 "<!doctype html><html><head><title>offline</title></head><body>"
-                "<h1>offline</h1><script>fetch('https://app.vemra.test/__mock/report',"
-                "{method:'POST',body:JSON.stringify(Object.assign(" +
-                report.dump() + ",{href:location.href}))});</script></body></html>");
+                "<h1>offline</h1><script>"
+                "function report(o){return fetch('https://app.vemra.test/__mock/report',"
+                "{method:'POST',body:JSON.stringify(o)});}"
+                "var r=Object.assign(" +
+                report.dump() +
+                ",{href:location.href,shell:typeof window.__SHELL__});"
+                "window.__SHELL__.invoke('probe_echo',{}).then("
+                "function(v){r.call={ok:v};report(r);},"
+                "function(e){r.call={error:String(e)};report(r);});"
+                "</script></body></html>");
         });
     });
 }

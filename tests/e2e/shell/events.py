@@ -1,0 +1,100 @@
+"""Events: page listeners registered through the page API receive what the
+program emits, to all windows or to one label; unlisten stops them; a page's
+emit reaches the application's own listeners."""
+from harness import check, run, scenario
+
+APP = "https://app.vemra.test"
+
+LISTENER = """
+<h1>listener</h1>
+<script>
+var got = [];
+var unlisten;
+window.__SHELL__.listen('ping', function (e) {
+  got.push(e);
+  report({kind: 'ping', event: e.event, id: e.id, payload: e.payload, count: got.length});
+}).then(function (u) {
+  unlisten = u;
+  report({kind: 'listening', type: typeof u});
+}, function (e) { report({kind: 'listen-error', error: String(e)}); });
+window.__SHELL__.listen('stop', function () {
+  unlisten().then(function (v) { report({kind: 'unlistened', value: v}); });
+});
+window.__SHELL__.listen('page-ping', function (e) {
+  report({kind: 'page-ping', payload: e.payload});
+});
+window.emitFromPage = function (cmd, args) {
+  return window.__SHELL__.invoke(cmd, args).then(
+    function (v) { report({kind: 'emitted', cmd: cmd, value: v}); },
+    function (e) { report({kind: 'emitted', cmd: cmd, error: String(e)}); });
+};
+</script>"""
+
+
+@scenario
+def listen_emit_unlisten(h):
+    h.mock.page("/listen", LISTENER + """
+<script>
+// Drive the steps from the page once it listens.
+var steps = [
+  ['probe_emit', {event: 'ping', payload: {n: 1}}],
+  ['probe_emit', {event: 'ping', payload: {n: 2}, target: 'elsewhere'}],
+  ['probe_emit', {event: 'ping', payload: {n: 3}, target: 'main'}],
+  ['probe_emit', {event: 'stop'}],
+];
+function next(i) {
+  if (i >= steps.length) return;
+  window.__SHELL__.invoke(steps[i][0], steps[i][1]).then(function () {
+    setTimeout(function () { next(i + 1); }, 150);
+  });
+}
+var started = setInterval(function () {
+  if (unlisten) { clearInterval(started); next(0); }
+}, 20);
+</script>""")
+    app = h.start_probe(APP + "/listen")
+    h.mock.wait_report(kind="listening", type="function")
+    h.mock.wait_report(kind="unlistened")
+    pings = [r for r in h.mock.reports() if r.get("kind") == "ping"]
+    check([p["payload"] for p in pings] == [{"n": 1}, {"n": 3}], pings)
+    check(all(p["event"] == "ping" and isinstance(p["id"], int) for p in pings), pings)
+    check(app.proc.poll() is None, "the program ended")
+
+
+@scenario
+def unlistened_event_is_not_delivered(h):
+    h.mock.page("/listen", LISTENER + """
+<script>
+var started = setInterval(function () {
+  if (!unlisten) return;
+  clearInterval(started);
+  unlisten().then(function () {
+    return window.__SHELL__.invoke('probe_emit', {event: 'ping', payload: 'late'});
+  }).then(function () { report({kind: 'done'}); });
+}, 20);
+</script>""")
+    h.start_probe(APP + "/listen")
+    h.mock.wait_report(kind="done")
+    check(h.mock.no_report(0.8, kind="ping"), h.mock.reports())
+
+
+@scenario
+def page_emit_reaches_pages_and_application(h):
+    h.mock.page("/listen", LISTENER + """
+<script>
+var started = setInterval(function () {
+  if (!unlisten) return;
+  clearInterval(started);
+  emitFromPage('plugin:event|emit', {event: 'page-ping', payload: {from: 'page'}});
+  emitFromPage('plugin:event|emit', {event: 'probe-app', payload: {to: 'app'}});
+  emitFromPage('plugin:event|emit_to', {target: 'main', event: 'page-ping', payload: 'to main'});
+}, 20);
+</script>""")
+    app = h.start_probe(APP + "/listen")
+    got = h.mock.wait_reports(2, kind="page-ping")
+    check(sorted(str(r["payload"]) for r in got) == sorted(["{'from': 'page'}", "to main"]), got)
+    app.wait_output(r'^app-event \{"to":"app"\}$')
+
+
+if __name__ == "__main__":
+    run()

@@ -1,0 +1,155 @@
+"""Windows: builder settings, window requests from another thread as the
+window manager sees them, a second window, the exit code, and a screenshot."""
+import subprocess
+
+from harness import check, run, scenario, wait_until
+
+APP = "https://app.vemra.test"
+
+STEPS_JS = """
+<style>html,body{margin:0;height:100%%;background:#2f8f5b}</style>
+<h1 style="color:#fff">window</h1>
+<script>
+function call(cmd, args) { return window.__SHELL__.invoke(cmd, args || {}); }
+function op(name, extra) { return call('probe_window', Object.assign({op: name}, extra || {})); }
+(async function () {
+  var out = {kind: 'steps'};
+  try {
+%s
+  } catch (e) { out.error = String(e); }
+  report(out);
+})();
+</script>"""
+
+
+def steps_page(body):
+    return STEPS_JS % body
+
+
+def pixel(path, x, y):
+    done = subprocess.run(["convert", path, "-format", "%%[pixel:p{%d,%d}]" % (x, y), "info:"],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return done.stdout.decode().strip()
+
+
+@scenario
+def starts_maximized(h):
+    h.mock.page("/max", steps_page("""
+    await gate('checked');
+    out.maximized = await call('plugin:window|is_maximized');
+    out.size = await call('plugin:window|inner_size');
+"""))
+    app = h.start_probe(APP + "/max", "--maximized", "--size", "800x600", "--title", "Max Probe")
+    app.wait_window()
+    wait_until(app.maximized, 5, what="a maximized window")
+    h.mock.open_gate("checked")
+    r = h.mock.wait_report(kind="steps")
+    check(r.get("maximized") is True, r)
+    check(r["size"]["width"] > 800 and r["size"]["height"] > 600, r)
+
+
+@scenario
+def window_requests_from_a_worker(h):
+    h.mock.page("/ops", steps_page("""
+    out.title = await op('title');
+    out.url = await op('url');
+    await op('maximize'); await gate('maximized');
+    out.maximized = await call('plugin:window|is_maximized');
+    await op('unmaximize'); await gate('unmaximized');
+    await op('fullscreen', {on: true}); await gate('fullscreen');
+    out.fullscreen = await call('plugin:window|is_fullscreen');
+    await op('fullscreen', {on: false}); await gate('windowed');
+    await op('size', {width: 640, height: 480}); await gate('sized');
+    out.size = await call('plugin:window|inner_size');
+    await op('center'); await gate('centred');
+    await op('decorations', {on: false});
+    out.decorated = await op('is_visible') && await call('plugin:window|is_decorated');
+    await op('decorations', {on: true});
+    out.focused = typeof await call('plugin:window|is_focused');
+    await op('clear_data');
+"""))
+    app = h.start_probe(APP + "/ops?x=1", "--size", "900x700", "--title", "Ops Probe")
+    app.wait_window()
+    geometry = wait_until(lambda: app.geometry() if app.geometry().get("width") == 900 else None,
+                          5, what="a 900 px wide window")
+    check(geometry["height"] == 700, geometry)
+    wait_until(app.maximized, 5, what="maximized")
+    h.mock.open_gate("maximized")
+    wait_until(lambda: not app.maximized(), 5, what="unmaximized")
+    h.mock.open_gate("unmaximized")
+    wait_until(app.fullscreen, 5, what="fullscreen")
+    h.mock.open_gate("fullscreen")
+    wait_until(lambda: not app.fullscreen(), 5, what="windowed")
+    h.mock.open_gate("windowed")
+    wait_until(lambda: app.geometry().get("width") == 640 and app.geometry().get("height") == 480,
+               5, what="a 640x480 window")
+    h.mock.open_gate("sized")
+    # Centred on the 1920x1080 screen (the frame's decorations aside).
+    def centred():
+        g = app.geometry()
+        return abs(g["x"] + 320 - 960) < 40 and abs(g["y"] + 240 - 540) < 60
+    wait_until(centred, 5, what="a centred window")
+    h.mock.open_gate("centred")
+    r = h.mock.wait_report(kind="steps")
+    check("error" not in r, r)
+    check(r["title"] == "Ops Probe", r)
+    check(r["url"] == APP + "/ops?x=1", r)
+    check(r["maximized"] is True and r["fullscreen"] is True, r)
+    check(r["size"] == {"width": 640, "height": 480}, r)
+    check(r["decorated"] is False, r)
+    check(r["focused"] == "boolean", r)
+    out = "\n".join(app.stdout())
+    check("window-event main focus gained" in out and "window-event main resized" in out, out)
+
+
+@scenario
+def second_window_and_last_window_closing(h):
+    h.mock.page("/first", steps_page("""
+    await op('build', {label: 'private-2', url: 'https://app.vemra.test/second'});
+    await gate('second-seen');
+    await op('close');
+"""))
+    h.mock.page("/second", "<title>second</title>" + steps_page("""
+    out.who = await call('probe_whoami');
+    out.kind = 'second';
+"""))
+    app = h.start_probe(APP + "/first", "--title", "First Probe")
+    r = h.mock.wait_report(kind="second")
+    check(r["who"]["window"] == "private-2", r)
+    app.wait_window(name="private-2")
+    h.mock.open_gate("second-seen")
+    # The first window closes; the program lives on with the second one.
+    app.wait_output(r"^window-event main destroyed$")
+    check(app.proc.poll() is None, "exited with a window still open")
+    wid = app.wait_window(name="private-2")
+    subprocess.run(["xdotool", "windowclose", wid])
+    app.wait_output(r"^window-event private-2 destroyed$")
+    check(app.wait_exit(10) == 0, "exit code", app.proc.returncode)
+
+
+@scenario
+def exit_request_ends_with_its_code(h):
+    h.mock.page("/exit", steps_page("""
+    await gate('go');
+    await call('probe_exit', {code: 7});
+"""))
+    app = h.start_probe(APP + "/exit")
+    app.wait_window()
+    h.mock.open_gate("go")
+    check(app.wait_exit(10) == 7, "exit code", app.proc.returncode)
+    check("window-event main destroyed" in app.stdout(), app.stdout())
+
+
+@scenario
+def screenshot_shows_the_page(h):
+    h.mock.page("/shot", steps_page("out.ok = true;"))
+    app = h.start_probe(APP + "/shot", "--size", "500x400", "--title", "Shot Probe")
+    app.wait_window()
+    h.mock.wait_report(kind="steps")
+    path = wait_until(lambda: (lambda p: p if "47,143,91" in pixel(p, 250, 300) else None)(
+        app.screenshot("page")), 5, what="the page's colour in the screenshot")
+    check(path.endswith("screenshot_shows_the_page-page.png"), path)
+
+
+if __name__ == "__main__":
+    run()
