@@ -316,7 +316,6 @@ gboolean GtkWindowBackend::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 gboolean GtkWindowBackend::on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     auto* w = static_cast<GtkWindowBackend*>(data);
-    w->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     w->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
     return FALSE;
 }

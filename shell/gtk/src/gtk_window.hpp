@@ -96,7 +96,6 @@ class GtkWindowBackend final : public WindowBackend,
     std::vector<std::function<void(const WindowEvent&)>> event_handlers_;
     std::vector<std::function<void(const LoadFailure&)>> load_failed_handlers_;
     bool builtin_error_page_ = true;
-    bool maximized_ = false;
     bool fullscreen_ = false;
     int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
     bool placed_ = false;

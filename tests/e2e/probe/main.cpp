@@ -2,7 +2,7 @@
 //
 //   shell_probe --url URL [--label main] [--title T] [--size WxH]
 //               [--min-size WxH] [--maximized] [--hidden] [--focused]
-//               [--init-script JS]... [--offline]
+//               [--init-script JS]... [--offline] [--setup-error]
 //
 // Opens one window on URL. Pages may call:
 //   probe_echo      answers its JSON arguments (a byte body: {"bytes": n, "sum": s})
@@ -43,6 +43,7 @@ struct Options {
     bool visible = true;
     bool focused = false;
     bool offline = false;
+    bool setup_error = false;
     std::vector<std::string> init_scripts;
 };
 
@@ -82,6 +83,8 @@ Options parse_options(int argc, char** argv) {
             o.focused = true;
         else if (a == "--offline")
             o.offline = true;
+        else if (a == "--setup-error")
+            o.setup_error = true;
         else if (a == "--init-script")
             o.init_scripts.push_back(value());
         else {
@@ -132,6 +135,19 @@ shell::ApplicationContext make_context() {
     c.assets = shell::Assets({{"/index.html", probe::local_html}});
     c.access = access_table();
     c.global_page_scripts = {shell::page_api_script()};
+    // A 16x16 icon: red, with a white top row.
+    static const std::vector<std::uint8_t> icon = [] {
+        std::vector<std::uint8_t> px(16 * 16 * 4);
+        for (std::size_t i = 0; i < 16 * 16; ++i) {
+            bool top = i < 16;
+            px[i * 4] = 255;
+            px[i * 4 + 1] = top ? 255 : 0;
+            px[i * 4 + 2] = top ? 255 : 0;
+            px[i * 4 + 3] = 255;
+        }
+        return px;
+    }();
+    c.default_window_icon = shell::Icon{icon, 16, 16};
     return c;
 }
 
@@ -352,6 +368,8 @@ int main(int argc, char** argv) {
     builder.on_command(handle).setup(
         [options, target = *url](shell::AppHandle& app) -> shell::Status {
             std::cout << "probe: setup" << std::endl;
+            if (options.setup_error)
+                return shell::fail("probe setup failed on purpose");
             app.listen("probe-app", [](const Json& payload) {
                 std::cout << "app-event " << payload.dump() << std::endl;
             });

@@ -128,6 +128,19 @@ def second_window_and_last_window_closing(h):
 
 
 @scenario
+def hidden_window_shows_on_request(h):
+    h.mock.page("/hidden", steps_page("""
+    out.visible = await call('plugin:window|is_visible');
+    await op('show');
+    out.shown = await call('plugin:window|is_visible');
+"""))
+    app = h.start_probe(APP + "/hidden", "--hidden", "--title", "Hidden Probe")
+    r = h.mock.wait_report(kind="steps")
+    check(r["visible"] is False and r["shown"] is True, r)
+    app.wait_window(name="Hidden Probe")
+
+
+@scenario
 def exit_request_ends_with_its_code(h):
     h.mock.page("/exit", steps_page("""
     await gate('go');
