@@ -233,10 +233,15 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     g_weak_ref_set(&doc->frame, frame);
     g_weak_ref_set(&doc->page, page);
 
+    // The new document replaces the frame's earlier one before anything else:
+    // functions kept from that one no longer speak for the frame.
+    std::string key = doc->key;
+    current[id] = std::move(doc);
+
     JSCContext* ctx = webkit_frame_get_js_context_for_script_world(frame, world);
     if (!ctx)
         return;
-    auto* binding = new Binding{doc->key, id};
+    auto* binding = new Binding{key, id};
     JSCValue* fn = jsc_value_new_function_variadic(ctx, "__shellIpc", G_CALLBACK(on_native_call),
                                                    binding, free_binding, G_TYPE_NONE);
     JSCValue* global = jsc_context_get_global_object(ctx);
@@ -245,7 +250,6 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     g_object_unref(global);
     g_object_unref(fn);
     g_object_unref(ctx);
-    current[id] = std::move(doc);
 }
 
 gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {

@@ -1,6 +1,8 @@
 """Page scripts and page calls across frames: the init script runs in the
 main frame only, the page API in every frame, and a call is admitted by the
 origin of the frame that makes it, as the engine knows it."""
+import os
+
 from harness import check, run, scenario
 
 APP = "https://app.vemra.test"
@@ -99,6 +101,24 @@ def frames_and_origins(h):
         check(reports[kind].get("error") == "Command probe_whoami not allowed by ACL", kind,
               reports[kind])
     check(reports["sandboxed"]["origin"] == "null", reports["sandboxed"])
+
+
+@scenario
+def page_api_run_twice_still_works(h):
+    # The page API script once more as the window's init script.
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "..", "..", "..", "shell", "js", "shell_api.js")) as f:
+        api = f.read()
+    h.mock.page("/twice", """
+<script>
+var api = window.__SHELL__;
+api.invoke('probe_echo', {twice: true}).then(
+  function (v) { report({kind: 'twice', value: v, frozen: Object.isFrozen(api)}); },
+  function (e) { report({kind: 'twice', error: String(e)}); });
+</script>""")
+    h.start_probe(APP + "/twice", "--init-script", api)
+    r = h.mock.wait_report(kind="twice")
+    check(r.get("value") == {"twice": True} and r["frozen"] is True, r)
 
 
 @scenario
