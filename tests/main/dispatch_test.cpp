@@ -150,7 +150,7 @@ TEST(DispatchTasks, ReturnsAtOnceAndAnswersFromTheTask) {
                               }),
     };
     ASSERT_EQ(kTestTable.find("abd")->name, "abd");
-    ASSERT_NE(kTestTable.find("echo")->task, nullptr);
+    ASSERT_EQ(kTestTable.find("echo")->run, vemra::app::Command::Run::Task);
     EXPECT_TRUE(vemra::app::dispatch_in(kTestTable, inv));
     EXPECT_TRUE(inv.reply.answered());  // the duty to answer went with the task
     auto future = answered.get_future();

@@ -100,9 +100,11 @@ using NowFn = void (*)(shell::Invocation&);
 using TaskFn = asio::awaitable<void> (*)(shell::Invocation);
 
 struct Command {
+    enum class Run { Now, Task };
     std::string_view name;
-    NowFn now = nullptr;    // run at once, or
-    TaskFn task = nullptr;  // run as a detached task
+    Run run = Run::Now;
+    NowFn now = nullptr;    // for Run::Now
+    TaskFn task = nullptr;  // for Run::Task
 };
 
 namespace detail {
@@ -147,19 +149,19 @@ void run_now(shell::Invocation& inv) {
 // A command run at once, with its parameters in reading order.
 template <auto Body, class... Params>
 constexpr Command now(std::string_view name) {
-    return Command{name, &detail::run_now<Body, Params...>, nullptr};
+    return Command{name, Command::Run::Now, &detail::run_now<Body, Params...>, nullptr};
 }
 
 // A command run at once that reads the invocation itself and answers it.
 template <auto Body>
 constexpr Command now_raw(std::string_view name) {
-    return Command{name, Body, nullptr};
+    return Command{name, Command::Run::Now, Body, nullptr};
 }
 
 // A command run as a detached task of the shell's runtime.
 template <auto Body>
 constexpr Command task(std::string_view name) {
-    return Command{name, nullptr, Body};
+    return Command{name, Command::Run::Task, nullptr, Body};
 }
 
 // The commands sorted by name length, with the range of each length, so that
@@ -174,9 +176,8 @@ class CommandTable {
                   [](const Command& a, const Command& b) { return a.name.size() < b.name.size(); });
         for (std::size_t i = 0; i < N; ++i) {
             const std::size_t len = commands_[i].name.size();
-            if (len > kMaxName || len == 0 ||
-                (commands_[i].now == nullptr) == (commands_[i].task == nullptr))
-                throw "command names are 1 to 64 bytes, with one body each";
+            if (len > kMaxName || len == 0)
+                throw "command names are 1 to 64 bytes long";
             if (ranges_[len].second == 0)
                 ranges_[len].first = static_cast<std::uint8_t>(i);
             ranges_[len].second = static_cast<std::uint8_t>(i + 1);
@@ -213,7 +214,7 @@ bool dispatch_in(const CommandTable<N>& table, shell::Invocation& inv) {
     const Command* command = table.find(inv.command);
     if (!command)
         return false;
-    if (command->now)
+    if (command->run == Command::Run::Now)
         command->now(inv);
     else
         shell::runtime::spawn(command->task(std::move(inv)));

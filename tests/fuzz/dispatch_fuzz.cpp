@@ -1,0 +1,80 @@
+// Fuzz target: arbitrary command names and bodies through the dispatcher,
+// with fake application and window backends and no process starts.
+//
+// Input: one flags byte, one name-length byte, the name, then the body:
+// JSON text (a raw byte body when flags bit 0 is set or it does not parse).
+// Flags bit 1: the window is labelled "main"; bits 2-3: its address; bit 4:
+// a speech program exists; bit 5: no calling window.
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "../main/fakes.hpp"
+#include "fuzz_state.hpp"
+#include "vemra/app/dispatch.hpp"
+#include "vemra/app/startup.hpp"
+#include "vemra/build_settings.hpp"
+
+namespace {
+
+const std::set<std::string, std::less<>> kKnown = {
+    "tts_stop",        "tts_speak",       "tts_available",         "vemra_gate_open",
+    "vemra_gate_show", "vemra_app_ready", "vemra_open_app_window",
+};
+
+const char* const kAddresses[] = {
+    "https://app.vemra.test/app/inbox?standalone=1", "http://app.vemra.test/", "about:blank",
+    "",  // the web view is gone
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2)
+        return 0;
+    const std::uint8_t flags = data[0];
+    const std::size_t name_len = std::min<std::size_t>(data[1], size - 2);
+    std::string name(reinterpret_cast<const char*>(data + 2), name_len);
+    std::string_view rest(reinterpret_cast<const char*>(data + 2 + name_len), size - 2 - name_len);
+
+    std::variant<shell::Json, std::vector<std::uint8_t>> body;
+    shell::Json parsed = (flags & 1) ? shell::Json(shell::Json::value_t::discarded)
+                                     : shell::Json::parse(rest, nullptr, false);
+    if (parsed.is_discarded())
+        body = std::vector<std::uint8_t>(rest.begin(), rest.end());
+    else
+        body = std::move(parsed);
+
+    fuzz_state::speech_found = flags & 0x10;
+    std::shared_ptr<fakes::Window> window;
+    if (!(flags & 0x20)) {
+        window = std::make_shared<fakes::Window>((flags & 2) ? "main" : "vemra-game",
+                                                 kAddresses[(flags >> 2) & 3]);
+        if (((flags >> 2) & 3) == 3)
+            window->set_gone();
+    }
+
+    auto answer = std::make_shared<fakes::Answer>();
+    {
+        shell::Invocation inv = fakes::call(name, std::move(body), window, answer);
+        const bool taken = vemra::app::dispatch_command(inv);
+        if (taken != kKnown.contains(name))
+            std::abort();
+        // Every command of the program answers at once; a declined call is
+        // left to the shell unanswered.
+        if (taken != answer->answered)
+            std::abort();
+        if (taken && answer->ok && !shell::Json::accept(answer->body))
+            std::abort();
+    }
+
+    // The Start address is the panel or the argument itself.
+    std::string start = vemra::app::start_address(std::vector<std::string>{"prog", name});
+    if (start != name && start != vemra::build::kPanelAddress)
+        std::abort();
+    return 0;
+}
