@@ -11,6 +11,7 @@
 #include "vemra/app/startup.hpp"
 #include "vemra/app_signin/app_signin.hpp"
 #include "vemra/build_settings.hpp"
+#include "vemra/config/app_context.hpp"
 
 namespace {
 
@@ -119,6 +120,13 @@ TEST(WebkitSwitches, EachVariableOnItsOwn) {
     vemra::app::set_webkit_switches();
     EXPECT_STREQ(std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER"), "0");
     EXPECT_STREQ(std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE"), "1");
+}
+
+TEST(ContextThread, BuildsTheContextFromTheEmbeddedAssets) {
+    shell::ApplicationContext context =
+        vemra::app::build_context_on_own_thread(vemra::config::embedded_assets());
+    EXPECT_TRUE(context.assets.contains("/index.html"));
+    EXPECT_FALSE(context.config.identifier.empty());
 }
 
 TEST(SharedSigninEnabled, OffOnlyForATrimmedZero) {
