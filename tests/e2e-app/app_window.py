@@ -1,4 +1,7 @@
 """The main window: its address, title, size state and page globals."""
+import subprocess
+import time
+
 from harness import check, run, scenario, wait_until
 
 from common import APP, PANEL, PANEL_PATH, app_env, globals_page
@@ -48,6 +51,36 @@ def foreign_first_argument_opens_the_panel(h):
     r = h.mock.wait_report(kind="panel", timeout=20)
     check(r["panel"] == PANEL and r["href"] == PANEL, r)
     check(h.mock.no_report(0.5, kind="foreign"), h.mock.reports())
+
+
+SIZE_JS = """
+<title>size</title>
+<script>
+(async function () {
+  var invoke = function (c, a) { return window.__SHELL__.invoke(c, a); };
+  try {
+  var was = await invoke('plugin:window|is_maximized', {});
+  await invoke('plugin:window|toggle_maximize', {});
+  await new Promise(function (r) { setTimeout(r, 1500); });
+  report({kind: 'size', was: was, now: await invoke('plugin:window|is_maximized', {}),
+          size: await invoke('plugin:window|inner_size', {})});
+  } catch (e) { report({kind: 'size', error: String(e)}); }
+})();
+</script>"""
+
+
+@scenario
+def unmaximized_size_and_minimum(h):
+    h.mock.page(PANEL_PATH, SIZE_JS)
+    app = h.start(env=app_env())
+    r = h.mock.wait_report(kind="size", timeout=20)
+    check(r["was"] is True and r["now"] is False, r)
+    check(r["size"] == {"width": 1280, "height": 800}, r)
+    wid = app.wait_window()
+    subprocess.run(["xdotool", "windowsize", wid, "100", "100"])
+    time.sleep(1.0)
+    g = app.geometry(wid)
+    check(g["width"] >= 480 and g["height"] >= 360, g)
 
 
 if __name__ == "__main__":
