@@ -41,9 +41,16 @@ Status GtkApp::start() {
     std::string identifier = context_.config.identifier;
     if (identifier.empty())
         identifier = g_get_prgname() ? g_get_prgname() : "shell-app";
+    std::string data_dir = app_directory(g_get_user_data_dir(), identifier);
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", app_directory(g_get_user_data_dir(), identifier).c_str(),
-        "base-cache-directory", app_directory(g_get_user_cache_dir(), identifier).c_str(), nullptr);
+        "base-data-directory", data_dir.c_str(), "base-cache-directory",
+        app_directory(g_get_user_cache_dir(), identifier).c_str(), nullptr);
+    // Cookies are kept only in memory unless given a file.
+    std::string cookies = app_directory(data_dir.c_str(), "cookies.sqlite");
+    g_mkdir_with_parents(data_dir.c_str(), 0700);
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(data), cookies.c_str(),
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     web_context_ = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
 

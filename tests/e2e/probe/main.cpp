@@ -255,6 +255,24 @@ Json window_op(const shell::Invocation& inv, const Json& a) {
             throw std::runtime_error(url.error());
         return check(w->navigate(*url));
     }
+    if (op == "close_then_ask") {
+        // The handle outlives its window: requests then fail, never hang.
+        check(w->close());
+        Json out = Json::object();
+        for (int i = 0; i < 200; ++i) {
+            auto url = w->current_url();
+            if (!url) {
+                out["url_error"] = url.error();
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        auto shown = w->show();
+        out["show_error"] = shown ? "" : shown.error();
+        auto title = w->backend().title();
+        out["title_error"] = title ? "" : title.error();
+        return out;
+    }
     if (op == "url") {
         auto url = w->current_url();
         if (!url)

@@ -1,6 +1,7 @@
 """Windows: builder settings, window requests from another thread as the
 window manager sees them, a second window, the exit code, and a screenshot."""
 import subprocess
+import time
 
 from harness import check, run, scenario, wait_until
 
@@ -138,6 +139,55 @@ def hidden_window_shows_on_request(h):
     r = h.mock.wait_report(kind="steps")
     check(r["visible"] is False and r["shown"] is True, r)
     app.wait_window(name="Hidden Probe")
+
+
+@scenario
+def handle_of_a_closed_window_fails(h):
+    h.mock.page("/first", steps_page("""
+    await op('build', {label: 'private-3', url: 'https://app.vemra.test/other'});
+    out.after = await op('close_then_ask', {label: 'private-3'});
+"""))
+    h.mock.page("/other", "<p>other</p>")
+    app = h.start_probe(APP + "/first")
+    r = h.mock.wait_report(kind="steps")
+    check(r.get("after") == {"url_error": "the window is gone", "show_error": "the window is gone",
+                             "title_error": "the window is gone"}, r)
+    app.wait_output(r"^window-event private-3 destroyed$")
+    check(app.proc.poll() is None, "the program ended")
+
+
+@scenario
+def data_persists_and_clears(h):
+    # First run: store a cookie and a local-storage item.
+    h.mock.page("/store", steps_page("""
+    out.before = {cookie: document.cookie, stored: localStorage.getItem('k')};
+    document.cookie = 'k=v; max-age=3600; secure';
+    localStorage.setItem('k', 'v');
+"""))
+    first = h.start_probe(APP + "/store")
+    r = h.mock.wait_report(kind="steps")
+    check(r["before"] == {"cookie": "", "stored": None}, r)
+    time.sleep(1.5)
+    first.stop()
+    # Second run: both are still there; clearing the browsing data removes them.
+    h.mock.reset()
+    h.mock.page("/again", steps_page("""
+    await report({kind: 'kept', cookie: document.cookie, stored: localStorage.getItem('k')});
+    await op('clear_data');
+    await gate('cleared');
+    location.href = '/after';
+"""))
+    h.mock.page("/after", steps_page("""
+    out.after = {cookie: document.cookie, stored: localStorage.getItem('k')};
+"""))
+    second = h.start_probe(APP + "/again")
+    r = h.mock.wait_report(kind="kept")
+    check(r["cookie"] == "k=v" and r["stored"] == "v", "not kept across runs", r)
+    time.sleep(0.8)
+    h.mock.open_gate("cleared")
+    r = h.mock.wait_report(kind="steps")
+    check(r["after"] == {"cookie": "", "stored": None}, "not cleared", r)
+    second.stop()
 
 
 @scenario
