@@ -26,9 +26,8 @@ std::optional<std::string> find_speech_backend() {
 }
 
 int speed_value(float rate) {
-    float r = std::clamp(rate, 0.1f, 2.0f);
-    if (std::isnan(r))
-        r = 1.0f;
+    // JSON carries no NaN; should one come, it counts as the default rate.
+    float r = std::isnan(rate) ? 1.0f : std::clamp(rate, 0.1f, 2.0f);
     float x = (r - 1.0f) * 100.0f;
     float n = std::clamp(std::round(x), -100.0f, 100.0f);
     return static_cast<int>(n);
