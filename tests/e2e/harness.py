@@ -254,6 +254,12 @@ class App:
         check(os.path.getsize(path) > 0, "empty screenshot", path)
         return path
 
+    def close_window(self, wid=None):
+        """Closes the window as a user does (Alt+F4: the window manager asks it to close)."""
+        wid = self._window(wid)
+        _run(["xdotool", "windowactivate", "--sync", wid])
+        _run(["xdotool", "key", "--clearmodifiers", "alt+F4"])
+
     # --- ending -------------------------------------------------------------
     def wait_exit(self, timeout=10.0):
         try:

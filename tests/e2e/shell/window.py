@@ -123,7 +123,9 @@ def second_window_and_last_window_closing(h):
     app.wait_output(r"^window-event main destroyed$")
     check(app.proc.poll() is None, "exited with a window still open")
     wid = app.wait_window(name="private-2")
-    subprocess.run(["xdotool", "windowclose", wid])
+    # Closed as a user closes it: the window manager asks the window to close.
+    app.close_window(wid)
+    app.wait_output(r"^window-event private-2 close-requested$")
     app.wait_output(r"^window-event private-2 destroyed$")
     check(app.wait_exit(10) == 0, "exit code", app.proc.returncode)
 
