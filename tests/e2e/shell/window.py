@@ -39,14 +39,29 @@ def starts_maximized(h):
     await gate('checked');
     out.maximized = await call('plugin:window|is_maximized');
     out.size = await call('plugin:window|inner_size');
+    await op('unmaximize');
+    await gate('restored');
+    out.restored = await call('plugin:window|inner_size');
 """))
-    app = h.start_probe(APP + "/max", "--maximized", "--size", "800x600", "--title", "Max Probe")
+    app = h.start_probe(APP + "/max", "--maximized", "--size", "800x600", "--min-size", "480x360",
+                        "--title", "Max Probe")
     app.wait_window()
     wait_until(app.maximized, 5, what="a maximized window")
     h.mock.open_gate("checked")
+    # Un-maximized, the window has the inner size it was built with.
+    wait_until(lambda: not app.maximized() and app.geometry()["width"] == 800, 5,
+               what="the restored window")
+    check(app.geometry()["height"] == 600, app.geometry())
+    h.mock.open_gate("restored")
     r = h.mock.wait_report(kind="steps")
     check(r.get("maximized") is True, r)
     check(r["size"]["width"] > 800 and r["size"]["height"] > 600, r)
+    check(r["restored"] == {"width": 800, "height": 600}, r)
+    # It cannot be made smaller than its minimum inner size.
+    subprocess.run(["xdotool", "windowsize", app.wid, "100", "100"])
+    time.sleep(0.5)
+    g = app.geometry()
+    check(g["width"] >= 480 and g["height"] >= 360, g)
 
 
 @scenario
