@@ -18,7 +18,7 @@ packages=(
   dbus dbus-x11 gnome-keyring libsecret-tools
   iproute2 util-linux openssl ca-certificates python3 nodejs procps
   # fonts for the Persian texts
-  fonts-dejavu-core fonts-noto-core
+  fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji
 )
 
 missing=()
