@@ -48,10 +48,13 @@ if [ "$VEMRA_SANDBOX_STAGE" = ns ]; then
   for _ in $(seq 100); do grep -q ready "$work/mock.log" 2>/dev/null && break; sleep 0.05; done
   grep -q ready "$work/mock.log" || { echo "sandbox: the mock platform did not start" >&2; cat "$work/mock.log" >&2; exit 1; }
 
-  display=:77
-  Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+  # Xvfb picks a free display number itself: sandboxes that run at the same
+  # time share /tmp and so the X lock files.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
   pids+=($!)
-  export DISPLAY=$display
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || { echo "sandbox: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+  export DISPLAY=:$(tr -d '[:space:]' < "$work/display")
   for _ in $(seq 100); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.05; done
   xdpyinfo > /dev/null 2>&1 || { echo "sandbox: Xvfb did not start" >&2; exit 1; }
   openbox > "$work/openbox.log" 2>&1 &
