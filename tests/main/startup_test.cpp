@@ -168,7 +168,8 @@ TEST(SigninSwitch, RecognisedAsWholeArgumentsAnywhere) {
               SigninSwitch::State);
     EXPECT_EQ(find_signin_switch(Args{"prog", "--vemra-signout=1"}), std::nullopt);
     EXPECT_EQ(find_signin_switch(Args{"prog", "--VEMRA-SIGNOUT"}), std::nullopt);
-    EXPECT_EQ(find_signin_switch(Args{"--vemra-signout"}), std::nullopt);  // the program path
+    // The program path's place counts too.
+    EXPECT_EQ(find_signin_switch(Args{"--vemra-signout"}), SigninSwitch::SignOut);
 }
 
 TEST(SigninLog, OneLineWithThePrefix) {

@@ -14,10 +14,7 @@ std::optional<int> run_switch_path(SigninSwitch /*which*/) {
 }  // namespace
 
 std::optional<SigninSwitch> find_signin_switch(std::span<const std::string> args) {
-    if (args.empty())
-        return std::nullopt;
-    auto rest = args.subspan(1);
-    auto has = [&](std::string_view name) { return std::ranges::find(rest, name) != rest.end(); };
+    auto has = [&](std::string_view name) { return std::ranges::find(args, name) != args.end(); };
     if (has("--vemra-signin-state"))
         return SigninSwitch::State;
     if (has("--vemra-signout"))

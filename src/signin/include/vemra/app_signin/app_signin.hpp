@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "shell/window.hpp"
+#include "vemra/signin/signin.hpp"
 
 namespace vemra::app_signin {
 
@@ -15,11 +16,11 @@ namespace vemra::app_signin {
 // "0". Unset, empty or not valid UTF-8: on.
 bool shared_signin_enabled();
 
-// Writes "[vemra-signin] " + message + "\n" to standard error in one write.
-void log_line(std::string_view message);
+// "[vemra-signin] " + message + "\n" on standard error: the shared library's line.
+using signin::log_line;
 
-// The sign-in command-line switches, whole arguments anywhere after the
-// program path; "--vemra-signin-state" wins over "--vemra-signout".
+// The sign-in command-line switches, whole arguments anywhere on the command
+// line, the program path's place included; "--vemra-signin-state" wins over "--vemra-signout".
 enum class SigninSwitch { State, SignOut };
 std::optional<SigninSwitch> find_signin_switch(std::span<const std::string> args);
 
