@@ -41,6 +41,18 @@ TEST(Reply, AnswersOnlyOnce) {
     EXPECT_EQ(log, (std::vector<Answer>{{false, "bad address"}}));
 }
 
+// A value that JSON cannot hold as it is (a text that is not UTF-8) still
+// answers the call, with the bad bytes replaced.
+TEST(Reply, ValueWithIllFormedTextStillAnswers) {
+    std::vector<Answer> log;
+    {
+        auto r = recording(log);
+        r.resolve(shell::Json{{"path", "/tmp/\xff.exe"}});
+        EXPECT_TRUE(r.answered());
+    }
+    EXPECT_EQ(log, (std::vector<Answer>{{true, "{\"path\":\"/tmp/\xEF\xBF\xBD.exe\"}"}}));
+}
+
 TEST(Reply, UnansweredReplyRejectsWhenDestroyed) {
     std::vector<Answer> log;
     { auto r = recording(log, "vemra_window_ctl"); }

@@ -23,9 +23,12 @@ Reply::~Reply() {
 void Reply::resolve(const Json& value) {
     if (!sink_)
         return;
+    // A text that is not valid UTF-8 is written with U+FFFD in its place
+    // rather than thrown over, so the page still gets its one answer.
+    std::string body = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     Sink sink = std::move(sink_);
     sink_ = nullptr;
-    sink(true, value.dump());
+    sink(true, std::move(body));
 }
 
 void Reply::reject(std::string error) {
