@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "connect_proxy.hpp"
 #include "mock_control.hpp"
 #include "vemra/signin/net.hpp"
 
@@ -41,6 +46,31 @@ template <class T>
 int code_of(const std::expected<T, NetFail>& result) {
     return result ? -1 : static_cast<int>(result.error());
 }
+
+// Points libcurl's proxy variables at a proxy for one scope.
+class ProxyEnvironment {
+  public:
+    explicit ProxyEnvironment(const std::string& proxy) {
+        for (const char* name : {"https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY"}) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            ::unsetenv(name);
+        }
+        ::setenv("https_proxy", proxy.c_str(), 1);
+    }
+    ~ProxyEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
+        }
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
 
 struct ReplyCase {
     const char* name;
@@ -203,6 +233,24 @@ TEST_F(WebCalls, RefreshReplies) {
     EXPECT_FALSE(request["headers"].contains("authorization"));
     EXPECT_EQ(request["headers"]["content-type"], "application/json");
     EXPECT_EQ(request["headers"]["user-agent"], "VemraDesktop-Signin/0.1.0");
+}
+
+TEST_F(WebCalls, CallsWorkThroughAnHttpsProxy) {
+    // The proxy's own CONNECT reply is not the platform's answer.
+    ConnectProxy proxy;
+    ASSERT_FALSE(proxy.url().empty());
+    answer("/api/sso/ticket", {{"json", {{"ticket", k16}}}});
+    answer("/api/auth/refresh", {{"status", 401}});
+    std::expected<std::string, NetFail> ticket;
+    std::expected<RefreshReply, NetFail> refresh;
+    {
+        ProxyEnvironment env(proxy.url());
+        ticket = sso_ticket(client_, "access-token");
+        refresh = auth_refresh(client_, "old-refresh-token-0123");
+    }
+    EXPECT_EQ(code_of(ticket), -1);
+    EXPECT_EQ(code_of(refresh), 0);
+    EXPECT_EQ(proxy.tunnels(), 2);
 }
 
 TEST_F(WebCalls, UnreachableServerIsATransportError) {

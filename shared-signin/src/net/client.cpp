@@ -163,6 +163,9 @@ std::expected<Response, TransportError> Client::post(const Request& request) con
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                          static_cast<long>(config_->connect_timeout.count()));
     }
+    // Through a proxy (libcurl honours https_proxy), the proxy's reply to
+    // CONNECT is not the server's: keep it away from the callbacks.
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
