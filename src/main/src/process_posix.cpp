@@ -1,5 +1,7 @@
 // Processes through posix_spawn: argument vectors, no shell, no change to the
-// child's signal dispositions.
+// child's signal dispositions. A child gets standard input, output and error
+// and no other descriptor: libraries of this process open some without
+// close-on-exec.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -32,10 +34,10 @@ class FileActions {
     }
     FileActions(const FileActions&) = delete;
     FileActions& operator=(const FileActions&) = delete;
-    posix_spawn_file_actions_t* get() { return ok_ ? &actions_ : nullptr; }
+    int error() const { return ok_ ? 0 : ENOMEM; }
+    posix_spawn_file_actions_t* get() { return &actions_; }
+    int close_others() { return posix_spawn_file_actions_addclosefrom_np(&actions_, 3); }
     int discard_output() {
-        if (!ok_)
-            return ENOMEM;
         if (int e = posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null",
                                                      O_WRONLY, 0))
             return e;
@@ -57,6 +59,10 @@ shell::Result<pid_t> start(const std::vector<std::string>& argv, Output output, 
     raw.push_back(nullptr);
 
     FileActions actions;
+    if (int e = actions.error())
+        return shell::fail(system_text(e));
+    if (int e = actions.close_others())
+        return shell::fail(system_text(e));
     if (output == Output::Discard) {
         if (int e = actions.discard_output())
             return shell::fail(system_text(e));
