@@ -97,6 +97,7 @@ TEST(ReadJson, StatusAndBody) {
     EXPECT_EQ(code_of(read_json(response(204, B::Read, ""))), 2);
     EXPECT_EQ(code_of(read_json(response(200, B::Read, "{} x"))), 2);
     EXPECT_EQ(code_of(read_json(response(200, B::Read, "<html></html>"))), 2);
+    EXPECT_EQ(code_of(read_json(response(200, B::Read, "\xEF\xBB\xBF{}"))), 2);
     auto array = read_json(response(201, B::Read, " [1,2]\n"));
     ASSERT_TRUE(array.has_value());
     EXPECT_EQ(*array, json::array({1, 2}));

@@ -12,7 +12,11 @@ std::expected<nlohmann::json, NetFail> read_json(Response&& response) {
     if (response.body_state != Response::Body::Read) {
         return std::unexpected(NetFail::BadReply);
     }
-    // One JSON value with white space around it and nothing else.
+    // One JSON value with white space around it and nothing else (the JSON
+    // reader would skip a byte-order mark).
+    if (response.body.starts_with("\xEF\xBB\xBF")) {
+        return std::unexpected(NetFail::BadReply);
+    }
     auto value = nlohmann::json::parse(response.body, nullptr, false);
     response.body.clear();
     if (value.is_discarded()) {
