@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vemra/pages/pages.hpp"
+#include "vemra/text/unicode.hpp"
 
 namespace {
 
@@ -79,24 +80,6 @@ std::string to_hex(const std::string& bytes) {
     return out;
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Texts that stress the rule: every ASCII byte, separators, marks, digits after
 // NUL, astral code points and random bytes that are often ill-formed.
 std::vector<std::string> evaluation_inputs() {
@@ -119,7 +102,7 @@ std::vector<std::string> evaluation_inputs() {
         std::string text;
         for (int j = 0; j < 24; ++j) {
             const auto& r = ranges[rng() % std::size(ranges)];
-            append_utf8(text, r[0] + rng() % (r[1] - r[0] + 1));
+            vemra::text::append_utf8(text, r[0] + rng() % (r[1] - r[0] + 1));
         }
         inputs.push_back(text);
     }

@@ -3,48 +3,10 @@
 namespace vemra::text {
 namespace {
 
-struct Decoded {
-    char32_t value;  // U+FFFD for an invalid sequence
-    std::size_t length;
-    bool valid;
-};
-
-// Decodes the scalar value at the start of `s` (not empty).
-Decoded decode(std::string_view s) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char b0 = byte(0);
-    if (b0 < 0x80)
-        return {b0, 1, true};
-    std::size_t len;
-    char32_t cp;
-    char32_t min;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4, cp = b0 & 0x07, min = 0x10000;
-    } else {
-        return {0xFFFD, 1, false};
-    }
-    if (s.size() < len)
-        return {0xFFFD, 1, false};
-    for (std::size_t i = 1; i < len; ++i) {
-        const unsigned char b = byte(i);
-        if ((b & 0xC0) != 0x80)
-            return {0xFFFD, 1, false};
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return {0xFFFD, 1, false};
-    return {cp, len, true};
-}
-
 // Length of the white-space scalar that ends `s`, or 0.
 std::size_t trailing_space(std::string_view s) {
     for (std::size_t len = 1; len <= 4 && len <= s.size(); ++len) {
-        std::string_view tail = s.substr(s.size() - len);
-        Decoded d = decode(tail);
+        Decoded d = decode_first(s.substr(s.size() - len));
         if (d.valid && d.length == len)
             return is_white_space(d.value) ? len : 0;
     }
@@ -53,9 +15,69 @@ std::size_t trailing_space(std::string_view s) {
 
 }  // namespace
 
+Decoded decode_first(std::string_view text) {
+    constexpr Decoded kIllFormed{0xFFFD, 1, false};
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return {lead, 1, true};
+    std::size_t need = 0;
+    char32_t cp = 0;
+    // The range of the second byte; later bytes are 0x80 to 0xBF.
+    unsigned char lower = 0x80;
+    unsigned char upper = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 1;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 2;
+        cp = lead & 0x0F;
+        if (lead == 0xE0)
+            lower = 0xA0;  // no overlong forms
+        else if (lead == 0xED)
+            upper = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 3;
+        cp = lead & 0x07;
+        if (lead == 0xF0)
+            lower = 0x90;  // no overlong forms
+        else if (lead == 0xF4)
+            upper = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return kIllFormed;
+    }
+    std::size_t length = 1;
+    for (std::size_t i = 0; i < need; ++i, ++length) {
+        if (length >= text.size() || byte(length) < lower || byte(length) > upper)
+            return {0xFFFD, length, false};
+        lower = 0x80;
+        upper = 0xBF;
+        cp = (cp << 6) | (byte(length) & 0x3F);
+    }
+    return {cp, length, true};
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 bool is_valid_utf8(std::string_view text) {
     while (!text.empty()) {
-        Decoded d = decode(text);
+        Decoded d = decode_first(text);
         if (!d.valid)
             return false;
         text.remove_prefix(d.length);
@@ -87,7 +109,7 @@ bool is_white_space(char32_t c) {
 
 std::string_view trim_white_space(std::string_view text) {
     while (!text.empty()) {
-        Decoded d = decode(text);
+        Decoded d = decode_first(text);
         if (!d.valid || !is_white_space(d.value))
             break;
         text.remove_prefix(d.length);
@@ -99,8 +121,10 @@ std::string_view trim_white_space(std::string_view text) {
 
 std::string_view first_scalars(std::string_view text, std::size_t count) {
     std::size_t at = 0;
-    for (std::size_t n = 0; n < count && at < text.size(); ++n)
-        at += decode(text.substr(at)).length;
+    for (std::size_t n = 0; n < count && at < text.size(); ++n) {
+        Decoded d = decode_first(text.substr(at));
+        at += d.valid ? d.length : 1;
+    }
     return text.substr(0, at);
 }
 
