@@ -106,7 +106,10 @@ TEST_F(CredentialEntry, DamagedEntryIsNoRecordAndStaysStored) {
     }
 }
 
-TEST_F(CredentialEntry, SecretThatIsNotUtf8IsAStoreFailure) {
+namespace {
+
+// Stores raw bytes as the entry's secret, bypassing the layer.
+void store_raw(const CredentialTarget& target, std::string_view bytes) {
     static const SecretSchema schema = [] {
         SecretSchema s{};
         s.name = "io.vemra.signin.Credential";
@@ -115,16 +118,33 @@ TEST_F(CredentialEntry, SecretThatIsNotUtf8IsAStoreFailure) {
         s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
         return s;
     }();
-    SecretValue* value = secret_value_new("{\xff\xfe}", 4, "application/octet-stream");
+    SecretValue* value = secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()),
+                                          "application/octet-stream");
     GError* error = nullptr;
-    ASSERT_TRUE(secret_password_store_binary_sync(
+    EXPECT_TRUE(secret_password_store_binary_sync(
         &schema, SECRET_COLLECTION_DEFAULT, "damaged", value, nullptr, &error, "service",
-        target_.service.c_str(), "account", "shared", nullptr));
+        target.service.c_str(), "account", "shared", nullptr));
+    if (error != nullptr) {
+        g_error_free(error);
+    }
     secret_value_unref(value);
+}
+
+}  // namespace
+
+TEST_F(CredentialEntry, SecretThatIsNotUtf8IsAStoreFailure) {
+    store_raw(target_, "{\xff\xfe}");
     auto read = read_shared_record(target_);
     ASSERT_FALSE(read.has_value());
     EXPECT_FALSE(read.error().empty());
     EXPECT_TRUE(vault_delete(target_).has_value());
+}
+
+TEST_F(CredentialEntry, SecretWithAZeroByteIsADamagedRecord) {
+    store_raw(target_, std::string_view("{\0}", 3));
+    auto read = read_shared_record(target_);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_FALSE(read->has_value());
 }
 
 TEST(CredentialEntryWithoutBus, EveryOperationFailsQuickly) {

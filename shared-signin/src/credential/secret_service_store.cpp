@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "../common/unicode.hpp"
 #include "vemra/signin/credential_store.hpp"
 
 namespace vemra::signin::credential {
@@ -104,7 +105,9 @@ class SecretServiceEntry final : public Entry {
         const gchar* data = secret_value_get(value, &length);
         std::string secret(data != nullptr ? data : "", data != nullptr ? length : 0);
         secret_value_unref(value);
-        if (!g_utf8_validate(secret.data(), static_cast<gssize>(secret.size()), nullptr)) {
+        // A zero byte is valid UTF-8 (g_utf8_validate would refuse it): such a
+        // text is a damaged record, not a store failure.
+        if (!detail::is_utf8(secret)) {
             return std::unexpected(
                 Error::failure("Secret Service: the stored secret is not UTF-8"));
         }
