@@ -13,9 +13,7 @@ bool is_own_page(const shell::Window& window) {
     auto current = window.current_url();
     if (!current || !panel)
         return false;
-    if (current->scheme != "https" || current->host != panel->host)
-        return false;
-    return window.label() == "main";
+    return on_panel_host(*current, *panel) && window.label() == "main";
 }
 
 }  // namespace vemra::app
