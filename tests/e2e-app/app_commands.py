@@ -1,4 +1,6 @@
 """Page commands of the program, from the panel and from another host."""
+import json
+import os
 import subprocess
 
 from harness import check, run, scenario, wait_until
@@ -92,6 +94,50 @@ def open_app_window_starts_a_second_instance(h):
 
     subprocess.run(["kill", str(pid)])
     wait_until(lambda: pid not in children(first.pid), timeout=10, what="the second instance to end")
+
+
+# A speech program that writes down the descriptors it was started with,
+# beyond its standard streams.
+FD_REPORTING_SPEECH = """#!/usr/bin/env python3
+import json, os, sys
+fds = {}
+for name in os.listdir("/proc/self/fd"):
+    try:
+        fds[name] = os.readlink("/proc/self/fd/" + name)
+    except OSError:
+        pass  # the listing's own descriptor, closed by now
+with open(os.environ["FD_RECORD"], "a") as out:
+    out.write(json.dumps({"args": sys.argv[1:],
+                          "fds": {k: v for k, v in fds.items() if int(k) > 2}}) + "\\n")
+"""
+
+
+@scenario
+def started_programs_get_only_the_standard_streams(h):
+    folder = os.path.join(h.home, "bin")
+    os.makedirs(folder)
+    speech = os.path.join(folder, "spd-say")
+    with open(speech, "w") as f:
+        f.write(FD_REPORTING_SPEECH)
+    os.chmod(speech, 0o755)
+    record = os.path.join(h.home, "fds.record")
+    h.mock.page(PANEL_PATH, calls_page("speech", [["speak", "tts_speak", {"text": "hello"}]]))
+    h.start(env=app_env(PATH=folder + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
+                        FD_RECORD=record))
+    r = h.mock.wait_report(kind="speech", timeout=20)
+    check(r["speak"] == {"ok": None}, r)
+
+    def runs():
+        try:
+            with open(record) as f:
+                lines = [json.loads(line) for line in f if line.endswith("\n")]
+        except FileNotFoundError:
+            return None
+        return len(lines) >= 2 and lines
+    got = wait_until(runs, timeout=10, what="the -C run and the speaking run")
+    check([run["args"] for run in got] == [["-C"], ["-r", "0", "--", "hello"]], got)
+    for run in got:
+        check(run["fds"] == {}, run)
 
 
 if __name__ == "__main__":
