@@ -1,5 +1,7 @@
 #pragma once
-// Starting programs with argument vectors (never through a shell).
+// Starting programs with argument vectors (never through a shell). A started
+// program gets this process's standard streams (or /dev/null for output and
+// error) and no other open descriptor.
 
 #include <string>
 #include <vector>
