@@ -7,6 +7,8 @@
 #include <future>
 #include <latch>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
 #include "shell/runtime.hpp"
 
@@ -27,14 +29,17 @@ asio::awaitable<void> fetch_throwing(std::promise<bool>& joined) {
     joined.set_value(!r.has_value());
 }
 
-asio::awaitable<void> check_resumed_on_worker(std::promise<bool>& on_worker) {
-    co_await rt::run_blocking([] { return 0; });
-    on_worker.set_value(rt::workers().get_executor().running_in_this_thread());
+asio::awaitable<void> check_threads(std::promise<std::pair<bool, bool>>& threads) {
+    auto r = co_await rt::run_blocking(
+        [] { return rt::blocking().get_executor().running_in_this_thread(); });
+    threads.set_value({r && *r, rt::workers().get_executor().running_in_this_thread()});
 }
 
-asio::awaitable<void> wait_for_release(std::latch& release, std::atomic<int>& done, int jobs,
+asio::awaitable<void> wait_for_release(std::latch& release, std::atomic<int>& started,
+                                       std::atomic<int>& done, int jobs,
                                        std::promise<void>& all_done) {
-    auto r = co_await rt::run_blocking([&release] {
+    auto r = co_await rt::run_blocking([&release, &started] {
+        started.fetch_add(1);
         release.wait();
         return true;
     });
@@ -47,9 +52,16 @@ asio::awaitable<void> throw_then_nothing() {
     throw std::runtime_error("task failed");
 }
 
-asio::awaitable<void> releaser(std::latch& release, std::promise<void>& worker_ran) {
+// Counts the latch down once, whoever comes first.
+void release_once(std::latch& release, std::atomic<bool>& released) {
+    if (!released.exchange(true))
+        release.count_down();
+}
+
+asio::awaitable<void> releaser(std::latch& release, std::atomic<bool>& released,
+                               std::promise<void>& worker_ran) {
     worker_ran.set_value();
-    release.count_down();
+    release_once(release, released);
     co_return;
 }
 
@@ -69,28 +81,46 @@ TEST(Runtime, ThrowingJobGivesJoinError) {
     EXPECT_TRUE(f.get());
 }
 
-TEST(Runtime, TaskResumesOnAWorker) {
-    std::promise<bool> on_worker;
-    rt::spawn(check_resumed_on_worker(on_worker));
-    auto f = on_worker.get_future();
+TEST(Runtime, JobRunsOnTheBlockingPoolAndTaskResumesOnAWorker) {
+    std::promise<std::pair<bool, bool>> threads;
+    rt::spawn(check_threads(threads));
+    auto f = threads.get_future();
     ASSERT_EQ(f.wait_for(30s), std::future_status::ready);
-    EXPECT_TRUE(f.get());
+    auto [job_on_blocking, resumed_on_worker] = f.get();
+    EXPECT_TRUE(job_on_blocking);
+    EXPECT_TRUE(resumed_on_worker);
 }
 
-// More blocking jobs than there are threads in either pool, all stuck until a
-// later task releases them: the awaiting tasks must not hold the workers.
+// More blocking jobs than there are workers, all stuck until a later task
+// releases them: every blocking thread takes one, and the awaiting tasks must
+// not hold the workers.
 TEST(Runtime, BlockedJobsDoNotStarveWorkers) {
     constexpr int kJobs = 16;
+    constexpr int kBlockingThreads = 8;
     std::latch release(1);
+    std::atomic<int> started{0};
     std::atomic<int> done{0};
     std::promise<void> all_done;
     for (int i = 0; i < kJobs; ++i)
-        rt::spawn(wait_for_release(release, done, kJobs, all_done));
+        rt::spawn(wait_for_release(release, started, done, kJobs, all_done));
+    // Waiting until the blocking pool is full puts the releaser behind jobs
+    // that would hold every worker if they ran there.
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         started.load() < kBlockingThreads && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(started.load(), kBlockingThreads);
+    std::atomic<bool> released{false};
     std::promise<void> worker_ran;
-    rt::spawn(releaser(release, worker_ran));
+    rt::spawn(releaser(release, released, worker_ran));
     auto ran = worker_ran.get_future();
-    ASSERT_EQ(ran.wait_for(30s), std::future_status::ready) << "a worker was starved";
     auto f = all_done.get_future();
+    if (ran.wait_for(30s) != std::future_status::ready) {
+        // Let the stuck jobs and the releaser end before the test does.
+        release_once(release, released);
+        ran.wait();
+        f.wait();
+        FAIL() << "a worker was starved";
+    }
     ASSERT_EQ(f.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(done.load(), kJobs);
 }

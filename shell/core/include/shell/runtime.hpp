@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <utility>
 
+#include <asio/associated_executor.hpp>
+#include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -31,16 +33,27 @@ struct JoinError {};
 // when it is done; no worker is held while the job runs.
 template <class F>
 asio::awaitable<std::expected<std::invoke_result_t<F>, JoinError>> run_blocking(F job) {
-    using R = std::invoke_result_t<F>;
-    co_await asio::post(blocking().get_executor(), asio::use_awaitable);
-    std::optional<std::expected<R, JoinError>> out;
-    try {
-        out.emplace(job());
-    } catch (...) {
-        out.emplace(std::unexpected(JoinError{}));
-    }
-    co_await asio::post(workers().get_executor(), asio::use_awaitable);
-    co_return std::move(*out);
+    using Out = std::expected<std::invoke_result_t<F>, JoinError>;
+    // The job is posted as a plain function, so it runs on a thread of the
+    // blocking pool; the awaiting task's handler carries the task's own
+    // executor and is posted back to it with the result.
+    co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(Out)>(
+        [](auto handler, F job) {
+            asio::post(blocking(), [handler = std::move(handler), job = std::move(job)]() mutable {
+                std::optional<Out> out;
+                try {
+                    out.emplace(job());
+                } catch (...) {
+                    out.emplace(std::unexpected(JoinError{}));
+                }
+                auto executor = asio::get_associated_executor(handler, workers().get_executor());
+                asio::post(executor,
+                           [handler = std::move(handler), out = std::move(*out)]() mutable {
+                               std::move(handler)(std::move(out));
+                           });
+            });
+        },
+        asio::use_awaitable, std::move(job));
 }
 
 }  // namespace shell::runtime
