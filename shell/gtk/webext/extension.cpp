@@ -263,17 +263,24 @@ gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
         const char* event = nullptr;
         g_variant_get(params, "(&st&s)", &key, &handler, &event);
         std::string doc_key = key;
+        JSCValue* sink = nullptr;
         for (auto& [frame_id, doc] : current) {
-            if (doc->key != doc_key || !doc->sink)
-                continue;
+            if (doc->key == doc_key && doc->sink) {
+                sink = JSC_VALUE(g_object_ref(doc->sink));
+                break;
+            }
+        }
+        // The page's handler may end its own document (remove its frame):
+        // nothing of `current` is touched once it has run.
+        if (sink) {
             JSCValue* result =
-                jsc_value_function_call(doc->sink, G_TYPE_DOUBLE, static_cast<double>(handler),
+                jsc_value_function_call(sink, G_TYPE_DOUBLE, static_cast<double>(handler),
                                         G_TYPE_STRING, event, G_TYPE_NONE);
             if (result)
                 g_object_unref(result);
-            jsc_context_clear_exception(jsc_value_get_context(doc->sink));
+            jsc_context_clear_exception(jsc_value_get_context(sink));
+            g_object_unref(sink);
             delivered = true;
-            break;
         }
     }
     webkit_user_message_send_reply(

@@ -96,5 +96,35 @@ var started = setInterval(function () {
     app.wait_output(r'^app-event \{"to":"app"\}$')
 
 
+@scenario
+def handler_that_removes_its_own_frame(h):
+    # A listener in a frame takes its own frame out of the page while the
+    # shell's event is being handed to it; the page lives on and still calls.
+    h.mock.page("/top", """
+<iframe src="https://app.vemra.test/child"></iframe>
+<script>
+window.childListens = function () {
+  window.__SHELL__.invoke('probe_emit', {event: 'boom'}).then(function () {
+    var wait = setInterval(function () {
+      if (document.querySelector('iframe')) return;
+      clearInterval(wait);
+      window.__SHELL__.invoke('probe_echo', {after: true}).then(
+        function (v) { report({kind: 'after', value: v}); },
+        function (e) { report({kind: 'after', error: String(e)}); });
+    }, 20);
+  });
+};
+</script>""")
+    h.mock.page("/child", """
+<script>
+window.__SHELL__.listen('boom', function () { window.frameElement.remove(); }).then(
+  function () { parent.childListens(); });
+</script>""")
+    app = h.start_probe(APP + "/top")
+    r = h.mock.wait_report(kind="after")
+    check(r.get("value") == {"after": True}, r)
+    check(app.proc.poll() is None, "the program ended")
+
+
 if __name__ == "__main__":
     run()
