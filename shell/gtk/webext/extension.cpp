@@ -12,6 +12,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -72,6 +73,28 @@ void answer(JSCValue* callback, bool ok, const char* text) {
     if (result)
         g_object_unref(result);
     jsc_context_clear_exception(jsc_value_get_context(callback));
+}
+
+// The UTF-8 text of a JavaScript string, only when it carries the whole
+// string: the conversion stops at a NUL or an unpaired surrogate, and a cut
+// name must not pass for a shorter one.
+std::optional<std::string> whole_text(JSCValue* value) {
+    char* text = jsc_value_to_string(value);
+    if (!text)
+        return std::nullopt;
+    std::string out = text;
+    g_free(text);
+    glong units = 0;
+    gunichar2* utf16 = g_utf8_to_utf16(out.c_str(), -1, nullptr, &units, nullptr);
+    bool converted = utf16 != nullptr;
+    g_free(utf16);
+    JSCValue* length = jsc_value_object_get_property(value, "length");
+    bool whole = converted && jsc_value_is_number(length) &&
+                 jsc_value_to_double(length) == static_cast<double>(units);
+    g_object_unref(length);
+    if (!whole)
+        return std::nullopt;
+    return out;
 }
 
 std::string frame_origin(WebKitFrame* frame) {
@@ -180,7 +203,7 @@ void on_native_call(GPtrArray* args, gpointer data) {
     if (!jsc_value_is_string(kind_value))
         return;
     char* kind = jsc_value_to_string(kind_value);
-    std::string what = kind;
+    std::string what = kind ? kind : "";
     g_free(kind);
 
     Document* doc = find_document(binding->key, binding->frame_id);
@@ -207,9 +230,12 @@ void on_native_call(GPtrArray* args, gpointer data) {
         answer(callback, false, "the calling document is gone");
         return;
     }
-    char* command = jsc_value_to_string(command_value);
-    send_invoke(*doc, command, args, callback);
-    g_free(command);
+    auto command = whole_text(command_value);
+    if (!command) {
+        answer(callback, false, "the command name is not well-formed text");
+        return;
+    }
+    send_invoke(*doc, command->c_str(), args, callback);
 }
 
 void on_frame_gone(gpointer data, GObject*) {

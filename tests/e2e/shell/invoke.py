@@ -42,6 +42,9 @@ def answers_and_errors(h):
         ["fail", "probe_fail", {"why": "on purpose"}],
         ["fail_args", "probe_fail", {}],
         ["unknown", "x", {}],
+        # Names that UTF-8 cannot carry whole never pass for shorter ones.
+        ["nul_name", "probe_echo\u0000", {}],
+        ["surrogate_name", "probe_echo\ud800", {}],
         ["missing", "probe_missing", {}],
         ["close", "plugin:window|close", {}],
         ["maximized", "plugin:window|is_maximized", {}],
@@ -63,6 +66,9 @@ def answers_and_errors(h):
           "invalid args `why` for command `probe_fail`: command probe_fail missing required key why",
           r["fail_args"])
     check(r["unknown"]["error"] == "Command x not allowed by ACL", r["unknown"])
+    for key in ("nul_name", "surrogate_name"):
+        check(r[key] == {"error": "the command name is not well-formed text", "type": "string"},
+              key, r[key])
     check(r["missing"]["error"] == "Command probe_missing not found", r["missing"])
     check(r["close"]["error"] == "Command plugin:window|close not allowed by ACL", r["close"])
     check(r["maximized"] == {"ok": False}, r["maximized"])
