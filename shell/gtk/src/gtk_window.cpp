@@ -48,6 +48,10 @@ void GtkWindowBackend::create(const WindowBuilder& builder,
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(),
                                          "user-content-manager", content, nullptr));
     g_object_unref(content);
+    // A page shown again from the back-forward cache would come back without
+    // a new window object, and so without a page channel the web-process
+    // extension knows: every visit loads a document of its own.
+    webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view_), FALSE);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), builder.title.c_str());

@@ -152,5 +152,33 @@ f.addEventListener('load', function () {
     check("whoami" not in r, r)
 
 
+@scenario
+def page_shown_again_by_going_back_still_calls(h):
+    # Back to a page that was left: its call reaches the shell's check as on
+    # the first visit (plain http, so the check refuses it both times).
+    h.mock.page("/a", """
+<script>
+window.addEventListener('pageshow', function (e) {
+  function done(r) {
+    r.kind = 'visit';
+    report(r).then(function () {
+      if (!sessionStorage.getItem('left')) {
+        sessionStorage.setItem('left', '1');
+        location.href = '/b';
+      }
+    });
+  }
+  window.__SHELL__.invoke('probe_echo', {}).then(function (v) { done({value: v}); },
+                                                 function (e) { done({error: String(e)}); });
+});
+</script>""")
+    h.mock.page("/b", "<script>report({kind: 'b'}).then(function () { history.back(); });</script>")
+    h.start_probe("http://app.vemra.test/a")
+    visits = h.mock.wait_reports(2, kind="visit")
+    check(len(visits) == 2, visits)
+    for v in visits:
+        check(v.get("error") == "Command probe_echo not allowed by ACL", v)
+
+
 if __name__ == "__main__":
     run()
