@@ -74,7 +74,7 @@ void handle_builtin(GtkApp& app, GtkWindowBackend& window, const PageCaller& cal
         if (!id)
             return inv.reply.reject("invalid args `eventId` for command `" + name +
                                     "`: expected a non-negative integer");
-        app.remove_page_listener(caller.label, *id);
+        app.remove_page_listener(caller.label, caller.document, *id);
         return inv.reply.resolve(nullptr);
     }
     if (name == "plugin:event|emit" || name == "plugin:event|emit_to") {

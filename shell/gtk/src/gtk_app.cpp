@@ -187,6 +187,7 @@ namespace {
 struct Delivery {
     std::weak_ptr<GtkApp> app;
     std::string label;
+    std::string document;
     std::uint64_t id = 0;
 };
 
@@ -204,7 +205,7 @@ void on_event_ack(GObject* source, GAsyncResult* result, gpointer data) {
     // The listening document is gone: forget its listener.
     if (!delivered)
         if (auto app = delivery->app.lock())
-            app->remove_page_listener(delivery->label, delivery->id);
+            app->remove_page_listener(delivery->label, delivery->document, delivery->id);
 }
 
 }  // namespace
@@ -224,7 +225,7 @@ void GtkApp::deliver(const std::string& event, const Json& payload,
                                          static_cast<guint64>(l.handler), text.c_str());
         webkit_web_view_send_message_to_page(
             w->view(), webkit_user_message_new(ipc::kEvent, params), nullptr, on_event_ack,
-            new Delivery{weak_from_this(), l.label, l.id});
+            new Delivery{weak_from_this(), l.label, l.document, l.id});
     }
     if (target)
         return;
@@ -245,9 +246,11 @@ std::uint64_t GtkApp::add_page_listener(PageListener listener) {
     return listener.id;
 }
 
-bool GtkApp::remove_page_listener(const std::string& label, std::uint64_t id) {
-    return std::erase_if(page_listeners_,
-                         [&](const PageListener& l) { return l.id == id && l.label == label; }) > 0;
+bool GtkApp::remove_page_listener(const std::string& label, const std::string& document,
+                                  std::uint64_t id) {
+    return std::erase_if(page_listeners_, [&](const PageListener& l) {
+               return l.id == id && l.label == label && l.document == document;
+           }) > 0;
 }
 
 }  // namespace shell::gtk

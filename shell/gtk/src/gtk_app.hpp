@@ -60,7 +60,9 @@ class GtkApp final : public AppBackend, public std::enable_shared_from_this<GtkA
                           WebKitUserMessage* message);
     void window_destroyed(const std::string& label);
     std::uint64_t add_page_listener(PageListener listener);
-    bool remove_page_listener(const std::string& label, std::uint64_t id);
+    // Only the document that registered a listener removes it.
+    bool remove_page_listener(const std::string& label, const std::string& document,
+                              std::uint64_t id);
     int exit_code() const { return exit_code_; }
 
   private:

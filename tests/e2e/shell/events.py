@@ -126,5 +126,35 @@ window.__SHELL__.listen('boom', function () { window.frameElement.remove(); }).t
     check(app.proc.poll() is None, "the program ended")
 
 
+@scenario
+def another_frame_cannot_unlisten(h):
+    # A granted frame of another origin in the same window tries to remove
+    # the top page's listeners by their ids; only their own page can.
+    h.mock.page("/listen", LISTENER + """
+<iframe id="f"></iframe>
+<script>
+window.addEventListener('message', function (m) {
+  if (m.data !== 'tried') return;
+  window.__SHELL__.invoke('probe_emit', {event: 'ping', payload: 'still'});
+});
+var started = setInterval(function () {
+  if (!unlisten) return;
+  clearInterval(started);
+  document.getElementById('f').src = 'https://deep.sub.vemra.test/unlisten';
+}, 20);
+</script>""")
+    h.mock.page("/unlisten", """
+<script>
+var tries = [];
+for (var id = 0; id < 50; id++)
+  tries.push(window.__SHELL__.invoke('plugin:event|unlisten', {event: 'ping', eventId: id}));
+Promise.all(tries).then(function () { parent.postMessage('tried', '*'); },
+                        function (e) { report({kind: 'unlisten-error', error: String(e)}); });
+</script>""", host="deep.sub.vemra.test")
+    h.start_probe(APP + "/listen")
+    r = h.mock.wait_report(kind="ping")
+    check(r["payload"] == "still", r)
+
+
 if __name__ == "__main__":
     run()
