@@ -2,6 +2,8 @@
 // record's validation, its JSON text and the strict reader.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 
 #include "vemra/signin/clock.hpp"
 #include "vemra/signin/dir.hpp"
+#include "vemra/signin/lock.hpp"
 #include "vemra/signin/marker.hpp"
 #include "vemra/signin/record.hpp"
 
@@ -136,6 +139,45 @@ TEST(SignOutMarker, ReadsTheFileAndWritesOwnerOnly) {
     fs::create_directory(dir / "signed-out-at");
     EXPECT_EQ(read_signed_out_at(dir), 0);
     EXPECT_FALSE(write_signed_out_at(dir, 5));
+    fs::remove_all(dir);
+}
+
+// Another user, or everyone, able to write the directory: it is not used, so
+// nobody else can hold the lock or move the marker.
+TEST(SigninDir, NotPrivateIsNotUsed) {
+    auto dir = fs::path(::testing::TempDir()) / ("shared-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    ASSERT_FALSE(create_signin_dir(dir).has_value());
+    ASSERT_TRUE(write_signed_out_at(dir, 42));
+    EXPECT_EQ(read_signed_out_at(dir), 42);
+
+    fs::permissions(dir, fs::perms::all);  // 0777
+    EXPECT_FALSE(is_private_signin_dir(dir));
+    EXPECT_TRUE(create_signin_dir(dir).has_value());
+    EXPECT_EQ(read_signed_out_at(dir), 0);
+    auto lock = acquire_lock(dir, std::chrono::seconds(0));
+    ASSERT_FALSE(lock.has_value());
+    EXPECT_EQ(lock.error().kind, LockError::Kind::Io);
+
+    fs::permissions(dir, fs::perms::owner_all);
+    if (::geteuid() == 0) {  // the test sandbox runs as root: hand it to another user
+        ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(is_private_signin_dir(dir));
+        EXPECT_TRUE(create_signin_dir(dir).has_value());
+        EXPECT_EQ(read_signed_out_at(dir), 0);
+        ASSERT_EQ(::chown(dir.c_str(), 0, 0), 0);
+    }
+    EXPECT_TRUE(is_private_signin_dir(dir));
+    fs::remove_all(dir);
+}
+
+// A FIFO in place of the marker reads as no marker, at once.
+TEST(SignOutMarker, FifoIsNoMarker) {
+    auto dir = fs::path(::testing::TempDir()) / ("fifo-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    ASSERT_FALSE(create_signin_dir(dir).has_value());
+    ASSERT_EQ(::mkfifo((dir / "signed-out-at").c_str(), 0600), 0);
+    EXPECT_EQ(read_signed_out_at(dir), 0);
     fs::remove_all(dir);
 }
 

@@ -1,6 +1,7 @@
 #include "vemra/signin/dir.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -81,7 +82,18 @@ std::optional<std::string> create_signin_dir(const std::filesystem::path& dir) {
         }
         return std::system_category().message(err);
     }
+    if (!is_private_signin_dir(dir)) {
+        return std::string("the sign-in directory belongs to another user or is open to others");
+    }
     return std::nullopt;
+}
+
+bool is_private_signin_dir(const std::filesystem::path& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return false;
+    }
+    return st.st_uid == ::geteuid() && (st.st_mode & S_IWOTH) == 0;
 }
 
 }  // namespace vemra::signin

@@ -1,6 +1,7 @@
 #include "vemra/signin/marker.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "../common/unicode.hpp"
+#include "vemra/signin/dir.hpp"
 
 namespace vemra::signin {
 
@@ -40,9 +42,19 @@ std::int64_t parse_signed_out_at(std::string_view content) {
 }
 
 std::int64_t read_signed_out_at(const std::filesystem::path& dir) {
+    if (!is_private_signin_dir(dir)) {
+        return 0;
+    }
     const auto path = dir / kMarkerFileName;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, and a regular file only: a FIFO in its place must not
+    // hold up the sign-out watcher.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
+        return 0;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         return 0;
     }
     std::string content;

@@ -18,7 +18,14 @@ std::string signin_dir_name(std::optional<std::string_view> home);
 std::filesystem::path signin_dir();
 
 // Creates the directory and its missing parents, each new one owner-only.
-// Returns the system's message on failure.
+// Returns the system's message on failure, and a failure too when the
+// directory is not private (see is_private_signin_dir).
 std::optional<std::string> create_signin_dir(const std::filesystem::path& dir);
+
+// True when `dir` is a directory of the current user that no other user can
+// write to. In a temporary directory shared by all users, anyone could make
+// the predictable directory first and hold the lock or move the marker; such
+// a directory is not used.
+bool is_private_signin_dir(const std::filesystem::path& dir);
 
 }  // namespace vemra::signin
