@@ -262,10 +262,17 @@ class App:
 
     # --- ending -------------------------------------------------------------
     def wait_exit(self, timeout=10.0):
+        """The exit code, once the program and the helper processes it started
+        (the web engine's) have ended; helpers still there after `timeout`
+        are killed."""
+        started = time.monotonic()
         try:
             rc = self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
             raise Failure("program did not exit within %.1f s" % timeout)
+        left = max(1.0, timeout - (time.monotonic() - started))
+        if not _wait_group_gone(self.proc.pid, left):
+            _kill_group(self.proc.pid)
         self._finish()
         return rc
 
@@ -292,6 +299,38 @@ class App:
             f.write("\n".join(self.stdout()) + "\n")
         with open(base + ".err", "w") as f:
             f.write("\n".join(self.stderr()) + "\n")
+
+
+def _group_members(pgid):
+    """Live processes (not zombies) of the process group `pgid`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if fields[0] != "Z" and int(fields[2]) == pgid:
+            found.append(int(entry))
+    return found
+
+
+def _wait_group_gone(pgid, timeout):
+    deadline = time.monotonic() + timeout
+    while _group_members(pgid):
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
+def _kill_group(pgid):
+    try:
+        os.killpg(pgid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
 
 
 def _run(cmd, timeout=10):

@@ -55,7 +55,7 @@ var started = setInterval(function () {
     app = h.start_probe(APP + "/listen")
     h.mock.wait_report(kind="listening", type="function")
     h.mock.wait_report(kind="unlistened")
-    pings = [r for r in h.mock.reports() if r.get("kind") == "ping"]
+    pings = h.mock.wait_reports(2, kind="ping")
     check([p["payload"] for p in pings] == [{"n": 1}, {"n": 3}], pings)
     check(all(p["event"] == "ping" and isinstance(p["id"], int) for p in pings), pings)
     check(app.proc.poll() is None, "the program ended")

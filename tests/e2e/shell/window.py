@@ -59,8 +59,8 @@ def starts_maximized(h):
     check(r["restored"] == {"width": 800, "height": 600}, r)
     # It cannot be made smaller than its minimum inner size.
     subprocess.run(["xdotool", "windowsize", app.wid, "100", "100"])
-    time.sleep(0.5)
-    g = app.geometry()
+    g = wait_until(lambda: (lambda g: g if g["width"] < 800 else None)(app.geometry()), 5,
+                   what="the window to shrink")
     check(g["width"] >= 480 and g["height"] >= 360, g)
 
 
@@ -184,15 +184,15 @@ def data_persists_and_clears(h):
     first = h.start_probe(APP + "/store")
     r = h.mock.wait_report(kind="steps")
     check(r["before"] == {"cookie": "", "stored": None}, r)
-    time.sleep(1.5)
-    first.stop()
+    # Ended as a user ends it: the web engine writes what it keeps on its way out.
+    first.close_window()
+    check(first.wait_exit(10) == 0, first.proc.returncode)
     # Second run: both are still there; clearing the browsing data removes them.
     h.mock.reset()
     h.mock.page("/again", steps_page("""
     await report({kind: 'kept', cookie: document.cookie, stored: localStorage.getItem('k')});
     await op('clear_data');
-    await gate('cleared');
-    location.href = '/after';
+    await op('navigate', {url: 'https://app.vemra.test/after'});
 """))
     h.mock.page("/after", steps_page("""
     out.after = {cookie: document.cookie, stored: localStorage.getItem('k')};
@@ -200,10 +200,11 @@ def data_persists_and_clears(h):
     second = h.start_probe(APP + "/again")
     r = h.mock.wait_report(kind="kept")
     check(r["cookie"] == "k=v" and r["stored"] == "v", "not kept across runs", r)
-    time.sleep(0.8)
-    h.mock.open_gate("cleared")
     r = h.mock.wait_report(kind="steps")
     check(r["after"] == {"cookie": "", "stored": None}, "not cleared", r)
+    # Nor did the load after the clear send the cookie.
+    sent = [q["headers"].get("cookie") for q in h.mock.requests() if q["path"] == "/after"]
+    check(sent == [None], "cookie sent after the clear", sent)
     second.stop()
 
 
