@@ -222,6 +222,33 @@ def exit_request_ends_with_its_code(h):
 
 
 @scenario
+def window_closes_and_app_exits_with_calls_pending(h):
+    # The user closes a second window while its calls are still being worked
+    # on; their late answers do no harm. Then the program exits while the
+    # main window's own calls are pending, with the code it asked for.
+    h.mock.page("/first", steps_page("""
+    await op('build', {label: 'private-4', url: 'https://app.vemra.test/busy'});
+    await gate('closed');
+    await report({kind: 'echo', echo: await call('probe_echo', {still: 'here'})});
+    for (var i = 0; i < 100; i++) call('probe_slow', {ms: 200});
+    await call('probe_exit', {code: 5});
+"""))
+    h.mock.page("/busy", steps_page("""
+    for (var i = 0; i < 20; i++) call('probe_slow', {ms: 100});
+    out.kind = 'busy';
+"""))
+    app = h.start_probe(APP + "/first")
+    h.mock.wait_report(kind="busy")
+    app.close_window(app.wait_window(name="private-4"))
+    app.wait_output(r"^window-event private-4 destroyed$")
+    h.mock.open_gate("closed")
+    r = h.mock.wait_report(kind="echo")
+    check(r.get("echo") == {"still": "here"}, r)
+    check(app.wait_exit(10) == 5, "exit code", app.proc.returncode)
+    check(not any("CRITICAL" in line for line in app.stderr()), app.stderr())
+
+
+@scenario
 def screenshot_shows_the_page(h):
     h.mock.page("/shot", steps_page("out.ok = true;"))
     app = h.start_probe(APP + "/shot", "--size", "500x400", "--title", "Shot Probe")
