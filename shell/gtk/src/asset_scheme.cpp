@@ -27,14 +27,18 @@ void finish(WebKitURISchemeRequest* request, int status, const char* reason, GBy
 void serve(WebKitURISchemeRequest* request, gpointer data) {
     const auto& assets = *static_cast<const Assets*>(data);
     // Only "shell://localhost/..." is served.
-    GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
+    GUri* uri =
+        g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
     bool local =
         uri && g_strcmp0(g_uri_get_host(uri), "localhost") == 0 && g_uri_get_port(uri) == -1;
     std::string path;
     if (uri) {
+        // Decoded once; an escaped "/" or NUL names no asset.
         gchar* decoded = g_uri_unescape_string(g_uri_get_path(uri), "/");
         if (decoded)
             path = decoded;
+        else
+            local = false;
         g_free(decoded);
         g_uri_unref(uri);
     }

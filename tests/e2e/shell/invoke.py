@@ -133,7 +133,8 @@ def local_page_calls(h):
     check(r["href"] == "shell://localhost/index.html", r)
     check(r.get("echo") == {"from": "local"}, r)
     check(r["self"]["status"] == 200 and r["self"]["type"].startswith("text/html"), r)
-    check(r["missing"] == 404, r)
+    # The path is decoded once: escapes of escapes find nothing.
+    check(r["missing"] == 404 and r["escaped_twice"] == 404 and r["escaped_slash"] == 404, r)
 
 
 @scenario
