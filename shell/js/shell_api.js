@@ -27,27 +27,37 @@
   var handlers = new MapCtor();
   var nextHandler = 1;
 
+  function errorText(e) {
+    try {
+      return String(e);
+    } catch (ignored) {
+      return 'the call cannot be sent';
+    }
+  }
+
   function rawInvoke(command, args) {
     return new PromiseCtor(function (resolve, reject) {
       if (typeof channel !== 'function') {
         reject('the shell page channel is not available');
         return;
       }
-      var body;
-      if (args instanceof ArrayBufferCtor) {
-        body = new Uint8ArrayCtor(args);
-      } else if (isView(args)) {
-        body = new Uint8ArrayCtor(args.buffer, args.byteOffset, args.byteLength);
-      } else {
-        try {
+      // Whatever the page's values throw on the way is a rejection with a text.
+      var name, body;
+      try {
+        name = String(command);
+        if (args instanceof ArrayBufferCtor) {
+          body = new Uint8ArrayCtor(args);
+        } else if (isView(args)) {
+          body = new Uint8ArrayCtor(args.buffer, args.byteOffset, args.byteLength);
+        } else {
           body = stringify(args === undefined ? {} : args);
-        } catch (e) {
-          reject(String(e));
-          return;
+          if (body === undefined) body = 'null';
         }
-        if (body === undefined) body = 'null';
+      } catch (e) {
+        reject(errorText(e));
+        return;
       }
-      channel('invoke', String(command), body, function (ok, text) {
+      channel('invoke', name, body, function (ok, text) {
         if (!ok) {
           reject(text);
           return;

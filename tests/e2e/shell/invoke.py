@@ -8,6 +8,11 @@ APP = "https://app.vemra.test"
 CALLS_JS = """
 <h1>calls</h1>
 <script>
+function detached() {
+  var b = new ArrayBuffer(8);
+  structuredClone(b, {transfer: [b]});
+  return b;
+}
 async function outcome(cmd, args) {
   try { return {ok: await window.__SHELL__.invoke(cmd, args)}; }
   catch (e) { return {error: e, type: typeof e}; }
@@ -18,8 +23,11 @@ async function outcome(cmd, args) {
   for (var i = 0; i < calls.length; i++) {
     var c = calls[i];
     var args = c[2] === 'bytes' ? new Uint8Array([1, 2, 3, 250]) :
-               c[2] === 'buffer' ? new Uint16Array([258, 1]).buffer : c[2];
-    out[c[0]] = await outcome(c[1], args);
+               c[2] === 'buffer' ? new Uint16Array([258, 1]).buffer :
+               c[2] === 'detached' ? detached() :
+               c[2] === 'throwing' ? {toJSON: function () { throw {toString: null}; }} : c[2];
+    var cmd = c[1] === 'throwing' ? {toString: function () { throw new Error('no name'); }} : c[1];
+    out[c[0]] = await outcome(cmd, args);
   }
   report(out);
 })();
@@ -46,6 +54,10 @@ def answers_and_errors(h):
         ["nul_name", "probe_echo\u0000", {}],
         ["surrogate_name", "probe_echo\ud800", {}],
         ["missing", "probe_missing", {}],
+        # What the page's own values throw is a rejection with a text too.
+        ["detached", "probe_echo", "detached"],
+        ["throwing_args", "probe_echo", "throwing"],
+        ["throwing_name", "throwing", {}],
         ["close", "plugin:window|close", {}],
         ["maximized", "plugin:window|is_maximized", {}],
         ["title", "plugin:window|title", {}],
@@ -70,6 +82,10 @@ def answers_and_errors(h):
         check(r[key] == {"error": "the command name is not well-formed text", "type": "string"},
               key, r[key])
     check(r["missing"]["error"] == "Command probe_missing not found", r["missing"])
+    check(r["detached"]["type"] == "string" and "TypeError" in r["detached"]["error"], r["detached"])
+    check(r["throwing_args"] == {"error": "the call cannot be sent", "type": "string"},
+          r["throwing_args"])
+    check(r["throwing_name"] == {"error": "Error: no name", "type": "string"}, r["throwing_name"])
     check(r["close"]["error"] == "Command plugin:window|close not allowed by ACL", r["close"])
     check(r["maximized"] == {"ok": False}, r["maximized"])
     check(r["title"] == {"ok": "Calls"}, r["title"])
