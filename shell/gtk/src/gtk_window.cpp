@@ -289,6 +289,7 @@ void GtkWindowBackend::emit_event(const WindowEvent& event) {
 
 gboolean GtkWindowBackend::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
     auto* w = static_cast<GtkWindowBackend*>(data);
+    auto keep = w->shared_from_this();  // a handler may close the window
     bool moved = !w->placed_ || event->x != w->x_ || event->y != w->y_;
     bool resized = !w->placed_ || event->width != w->width_ || event->height != w->height_;
     w->placed_ = true;
@@ -338,6 +339,7 @@ void GtkWindowBackend::on_destroy(GtkWidget*, gpointer data) {
 gboolean GtkWindowBackend::on_load_failed_signal(WebKitWebView*, WebKitLoadEvent, gchar* uri,
                                                  GError* error, gpointer data) {
     auto* w = static_cast<GtkWindowBackend*>(data);
+    auto keep = w->shared_from_this();  // a handler may close the window
     LoadFailure failure;
     failure.uri = uri ? uri : "";
     if (error) {
