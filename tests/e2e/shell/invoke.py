@@ -103,20 +103,20 @@ def many_calls_at_once(h):
     h.mock.page("/many", """
 <script>
 var calls = [];
-for (var i = 0; i < 300; i++) {
-  calls.push(i % 3 === 0 ? window.__SHELL__.invoke('probe_slow', {ms: 20 + i % 7})
-                         : window.__SHELL__.invoke('probe_echo', {i: i}));
+for (var i = 0; i < 3000; i++) {
+  calls.push(i % 30 === 0 ? window.__SHELL__.invoke('probe_slow', {ms: 20 + i % 7})
+                          : window.__SHELL__.invoke('probe_echo', {i: i}));
 }
 Promise.all(calls).then(function (answers) {
   var bad = answers.filter(function (a, i) {
-    return i % 3 === 0 ? a.slept !== 20 + i % 7 : a.i !== i;
+    return i % 30 === 0 ? a.slept !== 20 + i % 7 : a.i !== i;
   });
   report({kind: 'many', count: answers.length, bad: bad.length});
 }, function (e) { report({kind: 'many', error: String(e)}); });
 </script>""")
     h.start_probe(APP + "/many")
     r = h.mock.wait_report(kind="many", timeout=20)
-    check(r.get("count") == 300 and r.get("bad") == 0, r)
+    check(r.get("count") == 3000 and r.get("bad") == 0, r)
 
 
 @scenario
