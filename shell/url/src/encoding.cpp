@@ -77,49 +77,19 @@ std::string percent_decode(std::string_view text) {
 }
 
 namespace {
-// Length of the well-formed UTF-8 sequence at text[i], 0 when ill-formed.
-std::size_t utf8_sequence_length(std::string_view text, std::size_t i) {
+// One UTF-8 unit at text[i]: a well-formed sequence (valid, its length), or
+// the bytes a decoder takes for one U+FFFD there (the maximal subpart of a
+// well-formed sequence, at least one byte).
+struct Utf8Unit {
+    std::size_t length;
+    bool valid;
+};
+
+Utf8Unit utf8_unit(std::string_view text, std::size_t i) {
     const auto b0 = static_cast<unsigned char>(text[i]);
     if (b0 < 0x80) {
-        return 1;
+        return {1, true};
     }
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        if (b0 == 0xE0) {
-            lo = 0xA0;
-        } else if (b0 == 0xED) {
-            hi = 0x9F;  // no surrogates
-        }
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        if (b0 == 0xF0) {
-            lo = 0x90;
-        } else if (b0 == 0xF4) {
-            hi = 0x8F;
-        }
-    } else {
-        return 0;
-    }
-    if (text.size() - i < len) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) {
-            return 0;
-        }
-    }
-    return len;
-}
-
-// How many bytes a decoder consumes for one U+FFFD at an ill-formed
-// sequence: the maximal subpart of a well-formed sequence, at least one.
-std::size_t utf8_invalid_length(std::string_view text, std::size_t i) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
     std::size_t len = 0;
     unsigned char lo = 0x80, hi = 0xBF;
     if (b0 >= 0xC2 && b0 <= 0xDF) {
@@ -127,13 +97,13 @@ std::size_t utf8_invalid_length(std::string_view text, std::size_t i) {
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
         len = 3;
         lo = b0 == 0xE0 ? 0xA0 : 0x80;
-        hi = b0 == 0xED ? 0x9F : 0xBF;
+        hi = b0 == 0xED ? 0x9F : 0xBF;  // no surrogates
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
         len = 4;
         lo = b0 == 0xF0 ? 0x90 : 0x80;
         hi = b0 == 0xF4 ? 0x8F : 0xBF;
     } else {
-        return 1;
+        return {1, false};
     }
     std::size_t k = 1;
     for (; k < len && i + k < text.size(); ++k) {
@@ -142,17 +112,17 @@ std::size_t utf8_invalid_length(std::string_view text, std::size_t i) {
             break;
         }
     }
-    return k;
+    return {k, k == len};
 }
 }  // namespace
 
 bool is_valid_utf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t len = utf8_sequence_length(text, i);
-        if (len == 0) {
+        const Utf8Unit unit = utf8_unit(text, i);
+        if (!unit.valid) {
             return false;
         }
-        i += len;
+        i += unit.length;
     }
     return true;
 }
@@ -164,14 +134,13 @@ std::string utf8_sanitize(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t len = utf8_sequence_length(text, i);
-        if (len != 0) {
-            out.append(text.substr(i, len));
-            i += len;
+        const Utf8Unit unit = utf8_unit(text, i);
+        if (unit.valid) {
+            out.append(text.substr(i, unit.length));
         } else {
             out.append("\xEF\xBF\xBD");
-            i += utf8_invalid_length(text, i);
         }
+        i += unit.length;
     }
     return out;
 }
