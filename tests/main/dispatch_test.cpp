@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
+#include <thread>
 
 #include "fakes.hpp"
 #include "vemra/app/command_table.hpp"
@@ -109,54 +111,230 @@ INSTANTIATE_TEST_SUITE_P(
                 "current webview is not a WebviewWindow"}),
     [](const auto& info) { return info.param.name; });
 
-// A task command is moved into the runtime and answers from there.
-asio::awaitable<void> echo_task(shell::Invocation inv) {
-    auto text = shell::args::text(inv, "x");
-    if (text)
-        inv.reply.resolve(*text);
-    else
-        inv.reply.reject(text.error());
+// The command frame, with fake bodies and readers that log what they read and
+// on which thread.
+namespace frame {
+
+using vemra::app::CommandResult;
+using vemra::app::Key;
+namespace param = vemra::app::param;
+
+struct Log {
+    std::mutex mutex;
+    std::vector<std::string> reads;
+    std::vector<std::thread::id> read_threads;
+    int runs = 0;
+    std::thread::id body_thread;
+    bool body_on_worker = false;
+
+    void body_ran() {
+        std::lock_guard lock(mutex);
+        ++runs;
+        body_thread = std::this_thread::get_id();
+        body_on_worker = shell::runtime::workers().get_executor().running_in_this_thread();
+    }
+};
+Log* record = nullptr;
+
+template <Key Name, class P>
+struct Logged {
+    using type = typename P::type;
+    static shell::Result<type> read(const shell::Invocation& inv) {
+        std::lock_guard lock(record->mutex);
+        record->reads.emplace_back(Name.view());
+        record->read_threads.push_back(std::this_thread::get_id());
+        return P::read(inv);
+    }
+};
+using Window = Logged<"window", param::CallingWindow>;
+using Op = Logged<"op", param::Text<"op">>;
+using Width = Logged<"width", param::OptF64<"width">>;
+
+CommandResult sized(shell::Window window, std::string op, std::optional<double> width) {
+    record->body_ran();
+    if (op == "refuse")
+        return shell::fail("refused " + op);
+    return Json{{"label", window.label()}, {"op", op}, {"width", width ? Json(*width) : Json()}};
+}
+asio::awaitable<CommandResult> sized_task(shell::Window window, std::string op,
+                                          std::optional<double> width) {
+    co_return sized(std::move(window), std::move(op), width);
+}
+asio::awaitable<void> answers_itself(shell::Reply reply, std::string op) {
+    record->body_ran();
+    reply.resolve("itself " + op);
     co_return;
 }
 
-vemra::app::CommandResult nothing() {
-    return Json(nullptr);
-}
-
-constexpr vemra::app::CommandTable kTestTable{std::array{
-    vemra::app::task<&echo_task>("echo"),
-    vemra::app::now<&nothing>("nada"),
-    vemra::app::now<&nothing>("abc"),
-    vemra::app::now<&nothing>("abd"),
+constexpr vemra::app::CommandTable kTable{std::array{
+    vemra::app::now<&sized, Window, Op, Width>("now_ctl"),
+    vemra::app::task<&sized_task, Window, Op, Width>("task_ctl"),
+    vemra::app::task<&answers_itself, Op>("task_reply"),
+    vemra::app::now<&vemra::app::gate_open, param::CallingWindow>("abc"),
+    vemra::app::now<&vemra::app::gate_open, param::CallingWindow>("abd"),
 }};
-static_assert(kTestTable.find("abd") != nullptr);
-static_assert(kTestTable.find("abe") == nullptr);
-static_assert(kTestTable.find("") == nullptr);
+static_assert(kTable.find("abd") != nullptr && kTable.find("abd")->name == "abd");
+static_assert(kTable.find("abe") == nullptr);
+static_assert(kTable.find("") == nullptr);
+static_assert(kTable.find("task_reply")->run == vemra::app::Command::Run::Task);
 
-TEST(DispatchTasks, ReturnsAtOnceAndAnswersFromTheTask) {
-    std::promise<std::pair<bool, std::string>> answered;
-    auto app = std::make_shared<fakes::App>();
-    shell::Invocation inv{
-        .app = shell::AppHandle(app),
-        .window = std::nullopt,
-        .webview_label = {},
-        .command = "echo",
-        .body = Json{{"x", "hello"}},
-        .origin = {},
-        .grants = {},
-        .reply = shell::Reply("echo",
-                              [&](bool ok, std::string body) {
-                                  answered.set_value({ok, std::move(body)});
-                              }),
-    };
-    ASSERT_EQ(kTestTable.find("abd")->name, "abd");
-    ASSERT_EQ(kTestTable.find("echo")->run, vemra::app::Command::Run::Task);
-    EXPECT_TRUE(vemra::app::dispatch_in(kTestTable, inv));
-    EXPECT_TRUE(inv.reply.answered());  // the duty to answer went with the task
-    auto future = answered.get_future();
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    EXPECT_EQ(future.get(), std::make_pair(true, std::string("\"hello\"")));
+struct Case {
+    std::string name;
+    std::vector<std::string> commands;
+    bool with_window;
+    std::variant<Json, std::vector<std::uint8_t>> body;
+    std::vector<std::string> reads;
+    bool runs;
+    bool ok;
+    std::string answer;  // JSON text or error text; only its start when it ends with "…"
+    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+};
+
+class CommandFrame : public testing::TestWithParam<Case> {
+  protected:
+    void SetUp() override { record = &log_; }
+    void TearDown() override { record = nullptr; }
+    Log log_;
+};
+
+TEST_P(CommandFrame, ReadsInOrderOnTheCallingThreadAndRunsTheBodyWhereItBelongs) {
+    const Case& c = GetParam();
+    for (const std::string& command : c.commands) {
+        SCOPED_TRACE(command);
+        {
+            std::lock_guard lock(log_.mutex);
+            log_.reads.clear();
+            log_.read_threads.clear();
+            log_.runs = 0;
+        }
+        auto answered = std::make_shared<std::promise<std::pair<bool, std::string>>>();
+        auto window = std::make_shared<fakes::Window>("main", kOnPanel);
+        shell::Invocation inv{
+            .app = shell::AppHandle(std::make_shared<fakes::App>()),
+            .window = c.with_window ? std::optional(shell::Window(window)) : std::nullopt,
+            .webview_label = {},
+            .command = command,
+            .body = c.body,
+            .origin = {},
+            .grants = {},
+            .reply = shell::Reply(command,
+                                  [answered](bool ok, std::string body) {
+                                      answered->set_value({ok, std::move(body)});
+                                  }),
+        };
+        const auto caller = std::this_thread::get_id();
+        ASSERT_TRUE(vemra::app::dispatch_in(kTable, inv));
+        EXPECT_TRUE(inv.reply.answered());  // answered, or the duty went with the task
+
+        // Every parameter is read before the dispatcher returns, here.
+        {
+            std::lock_guard lock(log_.mutex);
+            EXPECT_EQ(log_.reads, c.reads);
+            for (const auto& id : log_.read_threads)
+                EXPECT_EQ(id, caller);
+        }
+        auto future = answered->get_future();
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        const auto [ok, answer] = future.get();
+        EXPECT_EQ(ok, c.ok) << answer;
+        const std::string_view ellipsis = "…";
+        if (std::string_view(c.answer).ends_with(ellipsis))
+            EXPECT_TRUE(answer.starts_with(c.answer.substr(0, c.answer.size() - 3))) << answer;
+        else
+            EXPECT_EQ(answer, c.answer);
+
+        std::lock_guard lock(log_.mutex);
+        EXPECT_EQ(log_.runs, c.runs ? 1 : 0);
+        if (c.runs && command.starts_with("task")) {
+            EXPECT_NE(log_.body_thread, caller);
+            EXPECT_TRUE(log_.body_on_worker);
+        } else if (c.runs) {
+            EXPECT_EQ(log_.body_thread, caller);
+        }
+    }
 }
+
+const std::vector<std::string> kCtl = {"now_ctl", "task_ctl"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandFrame,
+    testing::Values(
+        Case{"AllRead",
+             kCtl,
+             true,
+             Json{{"op", "size"}, {"width", 3}},
+             {"window", "op", "width"},
+             true,
+             true,
+             R"({"label":"main","op":"size","width":3.0})"},
+        Case{"OptionalNullIsAbsent",
+             kCtl,
+             true,
+             Json{{"op", "max"}, {"width", nullptr}},
+             {"window", "op", "width"},
+             true,
+             true,
+             R"({"label":"main","op":"max","width":null})"},
+        Case{"NoWindowStopsAtTheFirstReader",
+             kCtl,
+             false,
+             Json{{"op", 5}, {"width", "x"}},
+             {"window"},
+             false,
+             false,
+             "current webview is not a WebviewWindow"},
+        Case{"MissingRequiredTextStopsThere",
+             kCtl,
+             true,
+             Json{{"width", "x"}},
+             {"window", "op"},
+             false,
+             false,
+             "invalid args `op` for command `…"},
+        Case{"LastReaderFails",
+             kCtl,
+             true,
+             Json{{"op", "size"}, {"width", "wide"}},
+             {"window", "op", "width"},
+             false,
+             false,
+             "invalid args `width` for command `…"},
+        Case{"BytesBody",
+             kCtl,
+             true,
+             std::vector<std::uint8_t>{1, 2},
+             {"window", "op"},
+             false,
+             false,
+             "invalid args `op` for command `…"},
+        Case{"BodyFailureAnswersItsText",
+             kCtl,
+             true,
+             Json{{"op", "refuse"}},
+             {"window", "op", "width"},
+             true,
+             false,
+             "refused refuse"},
+        Case{"TaskAnswersThroughItsReply",
+             {"task_reply"},
+             false,
+             Json{{"op", "hi"}},
+             {"op"},
+             true,
+             true,
+             R"("itself hi")"},
+        Case{"TaskReplyNeverRunsOnAFailedRead",
+             {"task_reply"},
+             false,
+             Json::object(),
+             {"op"},
+             false,
+             false,
+             "invalid args `op` for command `task_reply`: command task_reply missing required "
+             "key op"}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace frame
 
 struct OwnPageCase {
     std::string name;

@@ -2,18 +2,38 @@
 // The command table: names matched whole and case-sensitive, by length first
 // and then by bytes, with no allocation.
 //
-// A command is one line of a table:
+// A command is one line of a table. Its parameters are listed in reading
+// order; they are read on the event-loop thread as the call arrives, and the
+// first failing reader answers the page with its error text: nothing else is
+// read and the body never runs. Otherwise the body gets the values:
+//
 //   now<&body, param::Text<"text">, param::OptF32<"rate">>("tts_speak")
-// runs at once on the event-loop thread: its parameters are read in the order
-// given, the first failing reader answers the page with its error text and
-// nothing else runs; otherwise `body` gets the values and its result answers
-// the page.
-//   task<&body>("vemra_window_ctl")
-// moves the whole invocation into a detached task of the shell's runtime; the
-// task reads its own arguments and answers the page.
+//     CommandResult body(std::string text, std::optional<float> rate);
+//   runs the body at once on the event-loop thread; its result answers the
+//   page.
+//
+//   task<&body, param::CallingWindow, param::Text<"op">, param::OptF64<"width">,
+//        param::OptF64<"height">>("vemra_window_ctl")
+//     asio::awaitable<CommandResult> body(shell::Window window, std::string op,
+//                                         std::optional<double> width,
+//                                         std::optional<double> height);
+//   or
+//     asio::awaitable<void> body(shell::Reply reply, shell::Window window, ...);
+//   spawns the body as a detached task of the shell's runtime, so it runs on a
+//   runtime worker; the dispatcher has returned by then. The first form's
+//   result answers the page; the second answers through its reply (a reply
+//   dropped unanswered rejects the call).
+//
+//   now_raw<&body>("vemra_signin_state")
+//     void body(shell::Invocation& inv);
+//   runs at once with the whole invocation; the body reads and answers it.
+//
+// The parameter kinds are in namespace `param` below, each with the reader
+// whose error text the page receives.
 
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -96,15 +116,13 @@ struct App {
 }  // namespace param
 
 using CommandResult = shell::Result<nlohmann::json>;
-using NowFn = void (*)(shell::Invocation&);
-using TaskFn = asio::awaitable<void> (*)(shell::Invocation);
+using CommandFn = void (*)(shell::Invocation&);
 
 struct Command {
     enum class Run { Now, Task };
     std::string_view name;
     Run run = Run::Now;
-    NowFn now = nullptr;    // for Run::Now
-    TaskFn task = nullptr;  // for Run::Task
+    CommandFn handle = nullptr;  // reads the parameters, then runs or spawns the body
 };
 
 namespace detail {
@@ -116,8 +134,10 @@ inline void answer(shell::Reply& reply, CommandResult result) {
         reply.reject(std::move(result).error());
 }
 
-template <auto Body, class... Params>
-void run_now(shell::Invocation& inv) {
+// The values of `Params`, read from `inv` in order; the first failing
+// reader's error text and no further read when one fails.
+template <class... Params>
+shell::Result<std::tuple<typename Params::type...>> read_params(const shell::Invocation& inv) {
     std::tuple<std::optional<typename Params::type>...> values;
     std::string error;
     auto read_all = [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -134,14 +154,54 @@ void run_now(shell::Invocation& inv) {
             };
         return (read_one(std::integral_constant<std::size_t, I>{}) && ...);
     };
-    if (!read_all(std::index_sequence_for<Params...>{})) {
-        inv.reply.reject(std::move(error));
+    if (!read_all(std::index_sequence_for<Params...>{}))
+        return shell::fail(std::move(error));
+    return std::apply(
+        [](auto&... v) { return std::tuple<typename Params::type...>(std::move(*v)...); }, values);
+}
+
+template <auto Body, class... Params>
+void run_now(shell::Invocation& inv) {
+    auto values = read_params<Params...>(inv);
+    if (!values) {
+        inv.reply.reject(std::move(values).error());
         return;
     }
-    auto call = [&]<std::size_t... I>(std::index_sequence<I...>) {
-        return Body(std::move(*std::get<I>(values))...);
-    };
-    answer(inv.reply, call(std::index_sequence_for<Params...>{}));
+    answer(inv.reply, std::apply(Body, std::move(*values)));
+}
+
+// A task body either answers through the reply it is given first, or gives
+// its result and the frame answers with it.
+template <auto Body, class... Values>
+constexpr bool kAnswersItself = requires(shell::Reply reply, Values... values) {
+    { Body(std::move(reply), std::move(values)...) } -> std::same_as<asio::awaitable<void>>;
+};
+template <auto Body, class... Values>
+constexpr bool kGivesResult = requires(Values... values) {
+    { Body(std::move(values)...) } -> std::same_as<asio::awaitable<CommandResult>>;
+};
+
+template <auto Body, class... Values>
+asio::awaitable<void> task_body(shell::Reply reply, Values... values) {
+    if constexpr (kAnswersItself<Body, Values...>) {
+        co_await Body(std::move(reply), std::move(values)...);
+    } else {
+        answer(reply, co_await Body(std::move(values)...));
+    }
+}
+
+template <auto Body, class... Params>
+void run_task(shell::Invocation& inv) {
+    auto values = read_params<Params...>(inv);
+    if (!values) {
+        inv.reply.reject(std::move(values).error());
+        return;
+    }
+    shell::runtime::spawn(std::apply(
+        [&](auto&... v) {
+            return task_body<Body, typename Params::type...>(std::move(inv.reply), std::move(v)...);
+        },
+        *values));
 }
 
 }  // namespace detail
@@ -149,19 +209,25 @@ void run_now(shell::Invocation& inv) {
 // A command run at once, with its parameters in reading order.
 template <auto Body, class... Params>
 constexpr Command now(std::string_view name) {
-    return Command{name, Command::Run::Now, &detail::run_now<Body, Params...>, nullptr};
+    return Command{name, Command::Run::Now, &detail::run_now<Body, Params...>};
 }
 
 // A command run at once that reads the invocation itself and answers it.
 template <auto Body>
 constexpr Command now_raw(std::string_view name) {
-    return Command{name, Command::Run::Now, Body, nullptr};
+    return Command{name, Command::Run::Now, Body};
 }
 
-// A command run as a detached task of the shell's runtime.
-template <auto Body>
+// A command whose parameters are read at once, in reading order, and whose
+// body then runs as a detached task of the shell's runtime.
+template <auto Body, class... Params>
 constexpr Command task(std::string_view name) {
-    return Command{name, Command::Run::Task, nullptr, Body};
+    static_assert(
+        detail::kAnswersItself<Body, typename Params::type...> ||
+            detail::kGivesResult<Body, typename Params::type...>,
+        "a task body takes (shell::Reply, values...) and answers it, or takes (values...) and "
+        "gives asio::awaitable<CommandResult>");
+    return Command{name, Command::Run::Task, &detail::run_task<Body, Params...>};
 }
 
 // The commands sorted by name length, with the range of each length, so that
@@ -214,10 +280,7 @@ bool dispatch_in(const CommandTable<N>& table, shell::Invocation& inv) {
     const Command* command = table.find(inv.command);
     if (!command)
         return false;
-    if (command->run == Command::Run::Now)
-        command->now(inv);
-    else
-        shell::runtime::spawn(command->task(std::move(inv)));
+    command->handle(inv);
     return true;
 }
 
