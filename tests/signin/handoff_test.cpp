@@ -40,11 +40,11 @@ TEST(HandOff, NextPath) {
 }
 
 TEST(HandOff, SessionUrl) {
-    EXPECT_EQ(session_url("Ticket0123456789", "/app/inbox"),
-              "https://app.vemra.test/api/sso/session?ticket=Ticket0123456789&next=%2Fapp%2Finbox");
-    EXPECT_EQ(
-        session_url("a+b/c=", "/?q=1&r=2#f"),
-        "https://app.vemra.test/api/sso/session?ticket=a%2Bb%2Fc%3D&next=%2F%3Fq%3D1%26r%3D2%23f");
+    EXPECT_EQ(session_url("https://app.example", "Ticket0123456789", "/app/inbox"),
+              "https://app.example/api/sso/session?ticket=Ticket0123456789&next=%2Fapp%2Finbox");
+    EXPECT_EQ(session_url("https://web.example:8443", "a+b/c=", "/?q=1&r=2#f"),
+              "https://web.example:8443/api/sso/"
+              "session?ticket=a%2Bb%2Fc%3D&next=%2F%3Fq%3D1%26r%3D2%23f");
 }
 
 TEST(HandOff, HeaderValues) {

@@ -39,7 +39,7 @@ class WebCalls : public ::testing::Test {
         return requests.empty() ? json::object() : requests[0];
     }
 
-    Client client_ = signin_client();
+    Client client_ = signin_client(kMockOrigin);
 };
 
 template <class T>

@@ -27,6 +27,7 @@ using nlohmann::json;
 namespace {
 
 const std::string kToken = "refresh/token+0123456789=";
+const SigninSettings kSettings{kMockOrigin, "io.vemra.test.sign-out"};
 
 class SignOut : public ::testing::Test {
   protected:
@@ -65,7 +66,7 @@ class SignOut : public ::testing::Test {
 
     std::shared_ptr<FakeCredentialStore> store_ = std::make_shared<FakeCredentialStore>();
     fs::path root_;
-    SigninContext context_ = make_signin_context();
+    SigninContext context_ = make_signin_context(kSettings, "unused");
 };
 
 }  // namespace
@@ -222,10 +223,9 @@ TEST_F(SignOut, UnusableDirectoryIsBusy) {
 TEST(SignOutWithSecretService, DeletesTheRealEntry) {
     mock_reset();
     mock_route({{"path", "/api/auth/logout"}, {"json", json::object()}});
-    auto context = make_signin_context();
-    context.credential.service += ".sign-out." + std::to_string(::getpid());
     auto root = fs::path(::testing::TempDir()) / ("sign-out-real-" + std::to_string(::getpid()));
-    context.dir = root / "signin";
+    auto context = make_signin_context(
+        {kMockOrigin, "io.vemra.test.sign-out." + std::to_string(::getpid())}, root / "signin");
     ASSERT_TRUE(vault_put(context.credential, SharedRecord{1, "u1", kToken, 1}.to_json()));
     auto result = sign_out_shared(context);
     ASSERT_TRUE(result.has_value()) << result.error().word();
@@ -244,12 +244,13 @@ TEST(SigninFailWords, AreTheStatusWords) {
     EXPECT_EQ(SigninFail::other("bad-ticket").word(), "bad-ticket");
 }
 
-TEST(SigninContextDefaults, FromTheBuildAndTheEnvironment) {
-    auto context = make_signin_context();
-    EXPECT_EQ(context.credential.service, "io.vemra.test.signin");
+TEST(SigninContextDefaults, FromTheCallersSettings) {
+    auto context = make_signin_context({"https://web.example", "com.example.signin"}, "/run/x");
+    EXPECT_EQ(context.credential.service, "com.example.signin");
     EXPECT_EQ(context.credential.account, "shared");
     EXPECT_EQ(context.lock_timeout, seconds(3));
-    EXPECT_EQ(context.dir, signin_dir());
+    EXPECT_EQ(context.dir, "/run/x");
+    EXPECT_EQ(context.client.config().web_origin, "https://web.example");
     EXPECT_EQ(context.client.config().connect_timeout, seconds(4));
     EXPECT_EQ(context.client.config().request_timeout, seconds(8));
     EXPECT_EQ(context.client.config().user_agent, "VemraDesktop-Signin/0.1.0");

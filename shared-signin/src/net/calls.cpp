@@ -5,15 +5,14 @@
 #include <string>
 
 #include "../common/json_text.hpp"
-#include "vemra/build_settings.hpp"
 #include "vemra/signin/net.hpp"
 
 namespace vemra::signin {
 
 namespace {
 
-std::string api(std::string_view path) {
-    return std::string(vemra::build::kWebOrigin) + std::string(path);
+std::string api(const Client& client, std::string_view path) {
+    return client.config().web_origin + std::string(path);
 }
 
 // {"<key>":"<value>"}
@@ -51,7 +50,7 @@ std::expected<std::string, NetFail> sso_ticket(const Client& client, std::string
     if (!is_header_value(access)) {
         return std::unexpected(NetFail::Unavailable);  // never sent
     }
-    Request request{api("/api/sso/ticket"), one_member("panel", "yelk-desktop"),
+    Request request{api(client, "/api/sso/ticket"), one_member("panel", "yelk-desktop"),
                     std::string(access), true};
     auto reply = post_for_json(client, std::move(request));
     if (!reply) {
@@ -65,8 +64,8 @@ std::expected<std::string, NetFail> sso_ticket(const Client& client, std::string
 }
 
 std::expected<Session, NetFail> sso_client_session(const Client& client, std::string_view ticket) {
-    Request request{api("/api/sso/client-session"), one_member("ticket", ticket), std::nullopt,
-                    true};
+    Request request{api(client, "/api/sso/client-session"), one_member("ticket", ticket),
+                    std::nullopt, true};
     auto reply = post_for_json(client, std::move(request));
     if (!reply) {
         return std::unexpected(reply.error());
@@ -86,7 +85,7 @@ std::expected<Session, NetFail> sso_client_session(const Client& client, std::st
 
 std::expected<RefreshReply, NetFail> auth_refresh(const Client& client,
                                                   std::string_view refresh_token) {
-    Request request{api("/api/auth/refresh"), one_member("refreshToken", refresh_token),
+    Request request{api(client, "/api/auth/refresh"), one_member("refreshToken", refresh_token),
                     std::nullopt, true};
     auto reply = post_for_json(client, std::move(request));
     if (!reply) {
@@ -105,7 +104,8 @@ void auth_logout(const Client& client, std::string_view refresh_token) {
     detail::append_json_string(body, refresh_token);
     body += "}";
     // Whatever happens, the sign-out goes on; the response is not read.
-    (void)client.post(Request{api("/api/auth/logout"), std::move(body), std::nullopt, false});
+    (void)client.post(
+        Request{api(client, "/api/auth/logout"), std::move(body), std::nullopt, false});
 }
 
 }  // namespace vemra::signin

@@ -198,13 +198,17 @@ std::expected<Response, TransportError> Client::post(const Request& request) con
     return response;
 }
 
-Client signin_client() {
+bool init_http() {
+    return global_init();
+}
+
+Client signin_client(std::string web_origin) {
     if (!global_init()) {
         std::fputs("Client::new()\n", stderr);
         std::abort();
     }
-    return Client(
-        ClientConfig{std::chrono::seconds(4), std::chrono::seconds(8), std::string(kUserAgent)});
+    return Client(ClientConfig{std::move(web_origin), std::chrono::seconds(4),
+                               std::chrono::seconds(8), std::string(kUserAgent)});
 }
 
 }  // namespace vemra::signin

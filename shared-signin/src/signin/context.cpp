@@ -1,11 +1,11 @@
-#include "vemra/signin/dir.hpp"
 #include "vemra/signin/lock.hpp"
 #include "vemra/signin/signin.hpp"
 
 namespace vemra::signin {
 
-SigninContext make_signin_context() {
-    return SigninContext{credential_target(), signin_dir(), kLockTimeout, signin_client()};
+SigninContext make_signin_context(const SigninSettings& settings, std::filesystem::path dir) {
+    return SigninContext{credential_target(settings.credential_service), std::move(dir),
+                         kLockTimeout, signin_client(settings.web_origin)};
 }
 
 std::string SigninFail::word() const {

@@ -1,12 +1,9 @@
 #include "vemra/signin/vault.hpp"
 
-#include "vemra/build_settings.hpp"
-
 namespace vemra::signin {
 
-CredentialTarget credential_target() {
-    return CredentialTarget{std::string(vemra::build::kCredentialService),
-                            std::string(kCredentialAccount)};
+CredentialTarget credential_target(std::string_view service) {
+    return CredentialTarget{std::string(service), std::string(kCredentialAccount)};
 }
 
 std::expected<std::unique_ptr<credential::Entry>, std::string> open_entry(

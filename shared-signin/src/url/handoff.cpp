@@ -1,7 +1,6 @@
 #include "vemra/signin/handoff.hpp"
 
 #include "../common/unicode.hpp"
-#include "vemra/build_settings.hpp"
 
 namespace vemra::signin {
 
@@ -46,8 +45,9 @@ std::string next_path(std::string_view address) {
     return result.substr(drop);
 }
 
-std::string session_url(std::string_view ticket, std::string_view next) {
-    std::string url(vemra::build::kWebOrigin);
+std::string session_url(std::string_view web_origin, std::string_view ticket,
+                        std::string_view next) {
+    std::string url(web_origin);
     url += "/api/sso/session?ticket=";
     url += percent_encode(ticket);
     url += "&next=";

@@ -12,10 +12,13 @@
 #include "vemra/app/startup.hpp"
 #include "vemra/app_signin/app_signin.hpp"
 #include "vemra/config/app_context.hpp"
+#include "vemra/signin/net.hpp"
 
 namespace vemra::app {
 
 int shell_main(int argc, char** argv) {
+    // Before any thread of the program or of the web engine runs.
+    (void)signin::init_http();
     std::vector<std::string> args(argv, argv + argc);
     if (auto code = app_signin::run_signin_switch(args))
         return *code;

@@ -22,6 +22,7 @@ enum class NetFail : std::uint8_t {
 };
 
 struct ClientConfig {
+    std::string web_origin;                        // every call's path is appended to it
     std::chrono::milliseconds connect_timeout{0};  // 0: the library's default
     std::chrono::milliseconds request_timeout{0};  // until the response headers; also the body's
     std::string user_agent;                        // empty: no User-Agent header
@@ -65,8 +66,15 @@ class Client {
 
 inline constexpr std::string_view kUserAgent = "VemraDesktop-Signin/0.1.0";
 
-// Connect time-out 4 s, request time-out 8 s, User-Agent kUserAgent.
-Client signin_client();
+// Initialises the HTTP library for the whole process. The program calls it at
+// the very start, before any thread runs; later calls do nothing. False when
+// the library could not be initialised (every request then fails).
+bool init_http();
+
+// The client of the sign-in calls to the given web origin (the platform's
+// https origin, no trailing slash): connect time-out 4 s, request time-out
+// 8 s, User-Agent kUserAgent.
+Client signin_client(std::string web_origin);
 
 // True when every byte can stand in an HTTP header value (no control
 // character other than tab).

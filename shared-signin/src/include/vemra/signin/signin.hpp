@@ -13,6 +13,14 @@
 
 namespace vemra::signin {
 
+// What the caller tells the library about its build: the platform's web
+// origin (https, no trailing slash) and the credential entry's service name,
+// the same in every app of the maker that shares the sign-in.
+struct SigninSettings {
+    std::string web_origin;
+    std::string credential_service;
+};
+
 struct SigninContext {
     CredentialTarget credential;
     std::filesystem::path dir;
@@ -20,8 +28,10 @@ struct SigninContext {
     Client client;
 };
 
-// credential_target(), signin_dir(), 3 seconds and a new signin_client().
-SigninContext make_signin_context();
+// One operation's context: credential_target(settings.credential_service), the
+// sign-in directory the caller computed just before (signin_dir()), the lock
+// time-out of 3 seconds and a new signin_client(settings.web_origin).
+SigninContext make_signin_context(const SigninSettings& settings, std::filesystem::path dir);
 
 struct SigninFail {
     enum class Kind { Busy, Refused, NoVault, Other };

@@ -20,8 +20,8 @@ struct CredentialTarget {
     std::string account;
 };
 
-// The build's credential service name and the account "shared".
-CredentialTarget credential_target();
+// The given credential service name and the account "shared".
+CredentialTarget credential_target(std::string_view service);
 
 // A handle on the entry through the default store; touches nothing in it.
 std::expected<std::unique_ptr<credential::Entry>, std::string> open_entry(

@@ -1,0 +1,7 @@
+#include "vemra/app_signin/sign_out_state.hpp"
+
+namespace vemra::app_signin {
+
+std::atomic<std::int64_t> last_seen_sign_out{0};
+
+}  // namespace vemra::app_signin
