@@ -6,10 +6,12 @@
 // Flags bit 1: the window is labelled "main"; bits 2-3: its address; bit 4:
 // a speech program exists; bit 5: no calling window.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <future>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -18,13 +20,17 @@
 #include "vemra/app/dispatch.hpp"
 #include "vemra/app/startup.hpp"
 #include "vemra/build_settings.hpp"
+#include "vemra/config/permissions.hpp"
 
 namespace {
 
-const std::set<std::string, std::less<>> kKnown = {
-    "tts_stop",        "tts_speak",       "tts_available",         "vemra_gate_open",
-    "vemra_gate_show", "vemra_app_ready", "vemra_open_app_window",
-};
+// The program's commands: those of the permission manifest that have a
+// handler.
+bool known(std::string_view name) {
+    auto listed = [&](const auto& names) { return std::ranges::find(names, name) != names.end(); };
+    return listed(vemra::config::kCommandNames) && !listed(vemra::config::kGrantedWithoutHandler) &&
+           !listed(vemra::app::kNotYetHandled);
+}
 
 const char* const kAddresses[] = {
     "https://app.vemra.test/app/inbox?standalone=1", "http://app.vemra.test/", "about:blank",
@@ -58,18 +64,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             window->set_gone();
     }
 
-    auto answer = std::make_shared<fakes::Answer>();
     {
-        shell::Invocation inv = fakes::call(name, std::move(body), window, answer);
+        // The answer may come from a task on a runtime worker.
+        auto answered = std::make_shared<std::promise<fakes::Answer>>();
+        shell::Invocation inv{
+            .app = shell::AppHandle(std::make_shared<fakes::App>()),
+            .window = window ? std::optional(shell::Window(window)) : std::nullopt,
+            .webview_label = window ? window->label() : std::string(),
+            .command = name,
+            .body = std::move(body),
+            .origin = {},
+            .grants = {},
+            .reply = shell::Reply(name,
+                                  [answered](bool ok, std::string text) {
+                                      answered->set_value(fakes::Answer{true, ok, std::move(text)});
+                                  }),
+        };
         const bool taken = vemra::app::dispatch_command(inv);
-        if (taken != kKnown.contains(name))
+        if (taken != known(name))
             std::abort();
-        // Every command of the program answers at once; a declined call is
-        // left to the shell unanswered.
-        if (taken != answer->answered)
+        if (taken) {
+            // Every command answers, at once or from its task.
+            auto future = answered->get_future();
+            if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+                std::abort();
+            const fakes::Answer answer = future.get();
+            if (answer.ok && !shell::Json::accept(answer.body))
+                std::abort();
+        } else if (inv.reply.answered()) {
+            // A declined call is left to the shell unanswered.
             std::abort();
-        if (taken && answer->ok && !shell::Json::accept(answer->body))
-            std::abort();
+        }
     }
 
     // The Start address is the panel or the argument itself.

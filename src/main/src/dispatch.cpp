@@ -1,8 +1,11 @@
 #include "vemra/app/dispatch.hpp"
 
+#include <algorithm>
+
 #include "vemra/app/command_table.hpp"
 #include "vemra/app/gate.hpp"
 #include "vemra/app/speech.hpp"
+#include "vemra/config/permissions.hpp"
 
 namespace vemra::app {
 namespace {
@@ -26,6 +29,43 @@ constexpr CommandTable kCommands{std::array{
     now<&app_ready, CallingWindow>("vemra_app_ready"),
     now<&open_app_window, Text<"url">>("vemra_open_app_window"),
 }};
+
+// One list of command names: the permission manifest's. Every command of the
+// table has its allow and deny permission there, and every command there is
+// in the table, granted without a handler by design, or not handled yet.
+constexpr bool listed(const auto& names, std::string_view name) {
+    return std::ranges::find(names, name) != std::ranges::end(names);
+}
+constexpr bool dispatched(std::string_view name) {
+    return kCommands.find(name) != nullptr;
+}
+static_assert(std::ranges::all_of(kCommands.commands(),
+                                  [](const Command& c) {
+                                      return listed(config::kCommandNames, c.name);
+                                  }),
+              "a dispatched command has no allow and deny permission in the manifest");
+static_assert(std::ranges::all_of(config::kCommandNames,
+                                  [](std::string_view name) {
+                                      return dispatched(name) ||
+                                             listed(config::kGrantedWithoutHandler, name) ||
+                                             listed(kNotYetHandled, name);
+                                  }),
+              "a command of the manifest is neither dispatched nor listed as not handled");
+static_assert(std::ranges::none_of(kNotYetHandled, dispatched),
+              "a dispatched command is still listed as not handled yet");
+static_assert(std::ranges::none_of(config::kGrantedWithoutHandler, dispatched),
+              "a command granted without a handler is dispatched");
+static_assert(std::ranges::all_of(kNotYetHandled,
+                                  [](std::string_view name) {
+                                      return listed(config::kCommandNames, name) &&
+                                             !listed(config::kGrantedWithoutHandler, name);
+                                  }),
+              "a command not handled yet is not one of the manifest's");
+static_assert(std::ranges::all_of(config::kGrantedWithoutHandler,
+                                  [](std::string_view name) {
+                                      return listed(config::kCommandNames, name);
+                                  }),
+              "a command granted without a handler is not one of the manifest's");
 
 }  // namespace
 

@@ -11,8 +11,10 @@
 
 namespace vemra::config {
 
-// Every command a page may call on the program, in byte order. The last three
-// are granted but have no handler (a call ends as a command not found).
+// Every command a page may call on the program, in byte order: each has an
+// allow and a deny permission. The dispatcher checks at build time that it
+// handles every one of them but those of kGrantedWithoutHandler and those it
+// names as not handled yet.
 inline constexpr std::array<std::string_view, 20> kCommandNames = {
     "tts_available",
     "tts_speak",
@@ -31,6 +33,14 @@ inline constexpr std::array<std::string_view, 20> kCommandNames = {
     "vemra_update_chunk",
     "vemra_update_install",
     "vemra_window_ctl",
+    "yelk_devtools",
+    "yelk_private_window",
+    "yelk_set_options",
+};
+
+// Commands that are granted but that no code handles, by design: a call
+// passes the access check and is answered as a command not found.
+inline constexpr std::array<std::string_view, 3> kGrantedWithoutHandler = {
     "yelk_devtools",
     "yelk_private_window",
     "yelk_set_options",

@@ -1,6 +1,9 @@
 #pragma once
 // The program's command handler.
 
+#include <array>
+#include <string_view>
+
 #include "shell/invoke.hpp"
 
 namespace vemra::app {
@@ -10,5 +13,21 @@ namespace vemra::app {
 // from its task. False for every other name: the shell answers
 // "Command <name> not found".
 bool dispatch_command(shell::Invocation& inv);
+
+// Commands of the permission manifest that the dispatcher does not handle
+// yet; each leaves this list as its line joins the command table. A name
+// that is in neither, or in both, fails the build (dispatch.cpp).
+inline constexpr auto kNotYetHandled = std::to_array<std::string_view>({
+    "vemra_window_ctl",
+    "vemra_open_window",
+    "vemra_update_begin",
+    "vemra_update_chunk",
+    "vemra_update_install",
+    "vemra_signin_state",
+    "vemra_signin_mint",
+    "vemra_signin_share",
+    "vemra_signin_forget",
+    "vemra_signin_forget_here",
+});
 
 }  // namespace vemra::app
