@@ -70,7 +70,18 @@ class Window : public shell::WindowBackend {
         navigations.push_back(url.serialize());
         return {};
     }
-    shell::Status clear_browsing_data() override { return {}; }
+    // A delivered clear finishes at once, or waits in `pending_clears` while
+    // `hold_clears` is set.
+    shell::Status clear_browsing_data(std::function<void(shell::Status)> done) override {
+        ++clears;
+        if (!clear_result)
+            return clear_result;
+        if (hold_clears)
+            pending_clears.push_back(std::move(done));
+        else if (done)
+            done({});
+        return {};
+    }
     shell::Result<weburl::Url> current_url() override {
         ++url_queries;
         return url_;
@@ -95,6 +106,10 @@ class Window : public shell::WindowBackend {
 
     shell::Status show_result;
     shell::Status webview_result;
+    shell::Status clear_result;
+    bool hold_clears = false;
+    std::vector<std::function<void(shell::Status)>> pending_clears;
+    int clears = 0;
     int shows = 0;
     int focuses = 0;
     int url_queries = 0;

@@ -19,6 +19,19 @@ WebKitUserScript* document_start_script(const std::string& source,
                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
 }
 
+// The answer of the engine's website-data clear; `data` is the caller's `done`.
+void on_data_cleared(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::function<void(Status)>> done(
+        static_cast<std::function<void(Status)>*>(data));
+    g_autoptr(GError) error = nullptr;
+    if (webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result,
+                                                 &error))
+        (*done)({});
+    else
+        (*done)(fail(std::string("clearing the browsing data failed: ") +
+                     (error ? error->message : "no reason given")));
+}
+
 int to_px(double logical) {
     return static_cast<int>(std::lround(logical));
 }
@@ -194,12 +207,25 @@ Status GtkWindowBackend::navigate(const weburl::Url& url) {
     });
 }
 
-Status GtkWindowBackend::clear_browsing_data() {
-    return request([](GtkWindowBackend& w) {
-        WebKitWebsiteDataManager* data = webkit_web_view_get_website_data_manager(w.view_);
-        webkit_website_data_manager_clear(data, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, nullptr,
-                                          nullptr);
-    });
+Status GtkWindowBackend::clear_browsing_data(std::function<void(Status)> done) {
+    if (gone_)
+        return fail(kWindowGone);
+    if (!done)
+        done = [](Status) {};
+    auto self = shared_from_this();
+    if (!post([self, done = std::move(done)] {
+            if (self->gone_) {
+                done(fail(kWindowGone));
+                return;
+            }
+            // The data manager is the web context's, which outlives the
+            // window: the engine answers even when the window closes meanwhile.
+            webkit_website_data_manager_clear(webkit_web_view_get_website_data_manager(self->view_),
+                                              WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, on_data_cleared,
+                                              new std::function<void(Status)>(done));
+        }))
+        return fail(kLoopGone);
+    return {};
 }
 
 Result<weburl::Url> GtkWindowBackend::current_url() {

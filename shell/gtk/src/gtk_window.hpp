@@ -48,7 +48,7 @@ class GtkWindowBackend final : public WindowBackend,
     Status center() override;
     Status set_decorations(bool on) override;
     Status navigate(const weburl::Url& url) override;
-    Status clear_browsing_data() override;
+    Status clear_browsing_data(std::function<void(Status)> done) override;
     Result<weburl::Url> current_url() override;
     Status on_window_event(std::function<void(const WindowEvent&)> handler) override;
     Status with_webview(std::function<void(NativeWebView&)> fn) override;

@@ -10,7 +10,9 @@
 //   probe_missing   granted, but no handler takes it
 //   probe_whoami    {"origin", "webview", "window", "grants"} of the call
 //   probe_slow      {"ms"} answers {"slept": ms} from a worker after a while
-//   probe_window    {"op": ..., "label"?: ...} window operations, run from a worker thread
+//   probe_window    {"op": ..., "label"?: ...} window operations, run from a worker thread;
+//                   "clear_data" {"then"?: url} answers how the clear ended and
+//                   loads `then` from the clear's end
 //   probe_emit      {"event", "payload", "target"?} emits from a worker thread
 //   probe_exit      {"code"} asks the shell to exit
 // Window events, load failures and application-level events are printed on
@@ -19,6 +21,7 @@
 #include <asio/post.hpp>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -202,6 +205,30 @@ void install_offline_page(const shell::Window& window) {
     });
 }
 
+std::thread::id loop_thread;
+
+// Clears the window's browsing data and waits for the clear's end: "ok", its
+// error text, or "not sent: " and why the request failed at once. The end is
+// printed ("clear-done ok loop-thread"), and `then` is loaded from it.
+std::string clear_data(const shell::Window& w, std::optional<weburl::Url> then) {
+    auto finished = std::make_shared<std::promise<std::string>>();
+    auto ended = finished->get_future();
+    auto sent = w.clear_browsing_data([finished, w, then](shell::Status s) {
+        std::string text = s ? "ok" : s.error();
+        bool on_loop = std::this_thread::get_id() == loop_thread;
+        std::cout << "clear-done " << text << (on_loop ? " loop-thread" : " other-thread")
+                  << std::endl;
+        if (s && then)
+            (void)w.navigate(*then);
+        finished->set_value(text);
+    });
+    if (!sent)
+        return "not sent: " + sent.error();
+    if (ended.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        return "no end within 10 s";
+    return ended.get();
+}
+
 // probe_window, run on a worker thread: every window request crosses threads.
 Json window_op(const shell::Invocation& inv, const Json& a) {
     std::string op = a.value("op", "");
@@ -247,8 +274,16 @@ Json window_op(const shell::Invocation& inv, const Json& a) {
         return check(w->focus());
     if (op == "close")
         return check(w->close());
-    if (op == "clear_data")
-        return check(w->clear_browsing_data());
+    if (op == "clear_data") {
+        std::optional<weburl::Url> then;
+        if (a.contains("then")) {
+            auto url = weburl::parse(a.value("then", ""));
+            if (!url)
+                throw std::runtime_error(url.error());
+            then = *url;
+        }
+        return clear_data(*w, then);
+    }
     if (op == "navigate") {
         auto url = weburl::parse(a.value("url", ""));
         if (!url)
@@ -259,6 +294,8 @@ Json window_op(const shell::Invocation& inv, const Json& a) {
         // The handle outlives its window: requests then fail, never hang.
         check(w->close());
         Json out = Json::object();
+        // Delivered before the close has run, the clear ends in a failure.
+        out["clear_queued"] = clear_data(*w, std::nullopt);
         for (int i = 0; i < 200; ++i) {
             auto url = w->current_url();
             if (!url) {
@@ -269,6 +306,7 @@ Json window_op(const shell::Invocation& inv, const Json& a) {
         }
         auto shown = w->show();
         out["show_error"] = shown ? "" : shown.error();
+        out["clear_after"] = clear_data(*w, std::nullopt);
         auto title = w->backend().title();
         out["title_error"] = title ? "" : title.error();
         return out;
@@ -376,6 +414,7 @@ bool handle(shell::Invocation& inv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    loop_thread = std::this_thread::get_id();  // the shell runs its event loop here
     Options options = parse_options(argc, argv);
     auto url = weburl::parse(options.url);
     if (!url) {

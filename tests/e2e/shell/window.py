@@ -82,7 +82,7 @@ def window_requests_from_a_worker(h):
     out.decorated = await op('is_visible') && await call('plugin:window|is_decorated');
     await op('decorations', {on: true});
     out.focused = typeof await call('plugin:window|is_focused');
-    await op('clear_data');
+    out.cleared = await op('clear_data');
 """))
     app = h.start_probe(APP + "/ops?x=1", "--size", "900x700", "--title", "Ops Probe")
     app.wait_window()
@@ -114,6 +114,7 @@ def window_requests_from_a_worker(h):
     check(r["size"] == {"width": 640, "height": 480}, r)
     check(r["decorated"] is False, r)
     check(r["focused"] == "boolean", r)
+    check(r["cleared"] == "ok", r)
     out = "\n".join(app.stdout())
     check("window-event main focus gained" in out and "window-event main resized" in out, out)
 
@@ -167,8 +168,12 @@ def handle_of_a_closed_window_fails(h):
     h.mock.page("/other", "<p>other</p>")
     app = h.start_probe(APP + "/first")
     r = h.mock.wait_report(kind="steps")
-    check(r.get("after") == {"url_error": "the window is gone", "show_error": "the window is gone",
-                             "title_error": "the window is gone"}, r)
+    gone = "the window is gone"
+    check(r.get("after") == {"url_error": gone, "show_error": gone, "title_error": gone,
+                             "clear_queued": gone, "clear_after": "not sent: " + gone}, r)
+    # The clear that was delivered ended once, on the event loop; the refused one never did.
+    ends = [line for line in app.stdout() if line.startswith("clear-done")]
+    check(ends == ["clear-done " + gone + " loop-thread"], ends)
     app.wait_output(r"^window-event private-3 destroyed$")
     check(app.proc.poll() is None, "the program ended")
 
@@ -191,8 +196,7 @@ def data_persists_and_clears(h):
     h.mock.reset()
     h.mock.page("/again", steps_page("""
     await report({kind: 'kept', cookie: document.cookie, stored: localStorage.getItem('k')});
-    await op('clear_data');
-    await op('navigate', {url: 'https://app.vemra.test/after'});
+    await op('clear_data', {then: 'https://app.vemra.test/after'});
 """))
     h.mock.page("/after", steps_page("""
     out.after = {cookie: document.cookie, stored: localStorage.getItem('k')};
@@ -202,9 +206,11 @@ def data_persists_and_clears(h):
     check(r["cookie"] == "k=v" and r["stored"] == "v", "not kept across runs", r)
     r = h.mock.wait_report(kind="steps")
     check(r["after"] == {"cookie": "", "stored": None}, "not cleared", r)
-    # Nor did the load after the clear send the cookie.
+    # The load started from the clear's end sent no cookie.
     sent = [q["headers"].get("cookie") for q in h.mock.requests() if q["path"] == "/after"]
     check(sent == [None], "cookie sent after the clear", sent)
+    ends = [line for line in second.stdout() if line.startswith("clear-done")]
+    check(ends == ["clear-done ok loop-thread"], ends)
     second.stop()
 
 

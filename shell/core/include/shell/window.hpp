@@ -67,7 +67,14 @@ public:
     virtual Status center() = 0;             // centre on its monitor
     virtual Status set_decorations(bool on) = 0;
     virtual Status navigate(const weburl::Url& url) = 0;
-    virtual Status clear_browsing_data() = 0;  // cookies, storage and caches of the web view
+    // Clears the web view's cookies, site storage and caches. Fails at once
+    // only when the request cannot be delivered; otherwise `done` runs once,
+    // on the event-loop thread, when the engine has finished the clear (ok)
+    // or given up (its error text, or "the window is gone" when the window
+    // closed before the clear began). `done` does not run when the event
+    // loop ends first; it may be empty. Load what must not see the old data
+    // from `done`.
+    virtual Status clear_browsing_data(std::function<void(Status)> done) = 0;
     // Address of the top-level document; fails when the view or loop is gone
     // or the address does not parse.
     virtual Result<weburl::Url> current_url() = 0;
@@ -98,7 +105,9 @@ public:
     Status center() const { return b_->center(); }
     Status set_decorations(bool on) const { return b_->set_decorations(on); }
     Status navigate(const weburl::Url& url) const { return b_->navigate(url); }
-    Status clear_browsing_data() const { return b_->clear_browsing_data(); }
+    Status clear_browsing_data(std::function<void(Status)> done) const {
+        return b_->clear_browsing_data(std::move(done));
+    }
     Result<weburl::Url> current_url() const { return b_->current_url(); }
     Status on_window_event(std::function<void(const WindowEvent&)> h) const {
         return b_->on_window_event(std::move(h));
