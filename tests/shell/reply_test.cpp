@@ -53,6 +53,23 @@ TEST(Reply, ValueWithIllFormedTextStillAnswers) {
     EXPECT_EQ(log, (std::vector<Answer>{{true, "{\"path\":\"/tmp/\xEF\xBF\xBD.exe\"}"}}));
 }
 
+// Object members reach the page in the order the program wrote them (and in
+// the order a page's arguments had them), not sorted by key.
+TEST(Reply, MembersKeepTheirOrder) {
+    std::vector<Answer> log;
+    {
+        auto r = recording(log, "vemra_update_chunk");
+        r.resolve(shell::Json{{"received", 524288}, {"total", 1048576}, {"percent", 50}});
+    }
+    {
+        auto r = recording(log, "probe_echo");
+        r.resolve(shell::Json::parse(R"({"z":1,"a":{"y":[{"q":1,"b":2}],"c":3}})"));
+    }
+    EXPECT_EQ(log,
+              (std::vector<Answer>{{true, R"({"received":524288,"total":1048576,"percent":50})"},
+                                   {true, R"({"z":1,"a":{"y":[{"q":1,"b":2}],"c":3}})"}}));
+}
+
 TEST(Reply, UnansweredReplyRejectsWhenDestroyed) {
     std::vector<Answer> log;
     { auto r = recording(log, "vemra_window_ctl"); }

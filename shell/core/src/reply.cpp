@@ -25,7 +25,7 @@ void Reply::resolve(const Json& value) {
         return;
     // A text that is not valid UTF-8 is written with U+FFFD in its place
     // rather than thrown over, so the page still gets its one answer.
-    std::string body = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string body = dump_json(value);
     Sink sink = std::move(sink_);
     sink_ = nullptr;
     sink(true, std::move(body));

@@ -220,7 +220,7 @@ void GtkApp::deliver(const std::string& event, const Json& payload,
         if (!w || w->gone())
             continue;
         Json message = {{"event", event}, {"id", l.id}, {"payload", payload}};
-        std::string text = message.dump();
+        std::string text = dump_json(message);
         GVariant* params = g_variant_new(ipc::kEventFormat, l.document.c_str(),
                                          static_cast<guint64>(l.handler), text.c_str());
         webkit_web_view_send_message_to_page(

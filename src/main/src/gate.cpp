@@ -6,18 +6,18 @@
 
 namespace vemra::app {
 
-shell::Result<nlohmann::json> gate_open(shell::Window window) {
+shell::Result<shell::Json> gate_open(shell::Window window) {
     if (!is_own_page(window))
         return shell::fail("gate: not the application's own page");
     if (auto shown = window.show(); !shown)
         return shell::fail(shown.error());
-    return nlohmann::json(nullptr);
+    return shell::Json(nullptr);
 }
 
-shell::Result<nlohmann::json> app_ready(shell::Window window) {
+shell::Result<shell::Json> app_ready(shell::Window window) {
     if (!is_own_page(window))
         return shell::fail("ready: not the application's own page");
-    return nlohmann::json(nullptr);
+    return shell::Json(nullptr);
 }
 
 shell::Result<std::string> app_window_address(std::string_view url) {
@@ -32,7 +32,7 @@ shell::Result<std::string> app_window_address(std::string_view url) {
     return target->serialize();
 }
 
-shell::Result<nlohmann::json> open_app_window(std::string url) {
+shell::Result<shell::Json> open_app_window(std::string url) {
     auto address = app_window_address(url);
     if (!address)
         return shell::fail(address.error());
@@ -43,7 +43,7 @@ shell::Result<nlohmann::json> open_app_window(std::string url) {
         proc::start_detached({*program, *address}, proc::Output::Inherit, proc::Lookup::Exactly);
     if (!started)
         return shell::fail(started.error());
-    return nlohmann::json(nullptr);
+    return shell::Json(nullptr);
 }
 
 }  // namespace vemra::app

@@ -50,38 +50,38 @@ std::vector<std::string> speaking_command(std::string_view text,
     return argv;
 }
 
-shell::Result<nlohmann::json> tts_available(AvailabilityCache& cache) {
+shell::Result<shell::Json> tts_available(AvailabilityCache& cache) {
     if (!cache.probed) {
         cache.available = find_speech_backend().has_value();
         cache.probed = true;
     }
-    return nlohmann::json(cache.available);
+    return shell::Json(cache.available);
 }
 
-shell::Result<nlohmann::json> tts_available() {
+shell::Result<shell::Json> tts_available() {
     static AvailabilityCache cache;
     return tts_available(cache);
 }
 
-shell::Result<nlohmann::json> tts_stop() {
+shell::Result<shell::Json> tts_stop() {
     if (find_speech_backend())
         silence();
-    return nlohmann::json(nullptr);
+    return shell::Json(nullptr);
 }
 
-shell::Result<nlohmann::json> tts_speak(std::string text, std::optional<std::string> lang,
-                                        std::optional<float> rate) {
+shell::Result<shell::Json> tts_speak(std::string text, std::optional<std::string> lang,
+                                     std::optional<float> rate) {
     if (!find_speech_backend())
         return shell::fail("no tts backend");
     std::string_view cut = text::first_scalars(text, kTextLimit);
     if (text::trim_white_space(cut).empty())
-        return nlohmann::json(nullptr);
+        return shell::Json(nullptr);
     silence();
     auto started = proc::start_detached(speaking_command(cut, lang, rate.value_or(1.0f)),
                                         proc::Output::Discard);
     if (!started)
         return shell::fail(started.error());
-    return nlohmann::json(nullptr);
+    return shell::Json(nullptr);
 }
 
 }  // namespace vemra::app::speech

@@ -156,5 +156,30 @@ Promise.all(tries).then(function () { parent.postMessage('tried', '*'); },
     check(r["payload"] == "still", r)
 
 
+@scenario
+def members_arrive_in_the_order_written(h):
+    # An event's payload and a call's answer keep their members' order, on
+    # the way in (the page's arguments) and on the way out.
+    h.mock.page("/order", """
+<script>
+window.__SHELL__.listen('progress', function (e) {
+  report({kind: 'progress', keys: Object.keys(e.payload), payload: e.payload,
+          event: Object.keys(e)});
+}).then(function () {
+  return window.__SHELL__.invoke('probe_echo', {z: 1, a: {y: 2, b: 3}, m: 4});
+}).then(function (v) {
+  report({kind: 'echo', keys: Object.keys(v), inner: Object.keys(v.a)});
+  return window.__SHELL__.invoke('probe_emit', {event: 'progress',
+      payload: {received: 524288, total: 1048576, percent: 50}});
+});
+</script>""")
+    h.start_probe(APP + "/order")
+    echo = h.mock.wait_report(kind="echo")
+    check(echo["keys"] == ["z", "a", "m"] and echo["inner"] == ["y", "b"], echo)
+    r = h.mock.wait_report(kind="progress")
+    check(r["keys"] == ["received", "total", "percent"], r)
+    check(r["payload"] == {"received": 524288, "total": 1048576, "percent": 50}, r)
+
+
 if __name__ == "__main__":
     run()

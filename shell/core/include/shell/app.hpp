@@ -10,15 +10,12 @@
 #include <typeindex>
 #include <unordered_map>
 
-#include <nlohmann/json.hpp>
-
 #include "shell/context.hpp"
+#include "shell/json.hpp"
 #include "shell/result.hpp"
 #include "shell/window.hpp"
 
 namespace shell {
-
-using Json = nlohmann::json;
 
 // Values registered by type, so that commands can ask for them.
 class ManagedState {

@@ -43,9 +43,9 @@
 #include <utility>
 
 #include <asio/awaitable.hpp>
-#include <nlohmann/json.hpp>
 
 #include "shell/invoke.hpp"
+#include "shell/json.hpp"
 #include "shell/runtime.hpp"
 
 namespace vemra::app {
@@ -115,7 +115,7 @@ struct App {
 };
 }  // namespace param
 
-using CommandResult = shell::Result<nlohmann::json>;
+using CommandResult = shell::Result<shell::Json>;
 using CommandFn = void (*)(shell::Invocation&);
 
 struct Command {

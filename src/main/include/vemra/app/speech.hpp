@@ -6,8 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "shell/json.hpp"
 #include "shell/result.hpp"
 
 namespace vemra::app::speech {
@@ -38,10 +37,10 @@ std::vector<std::string> speaking_command(std::string_view text,
                                           const std::optional<std::string>& lang, float rate);
 
 // The commands' bodies.
-shell::Result<nlohmann::json> tts_available(AvailabilityCache& cache);
-shell::Result<nlohmann::json> tts_available();  // the process-wide cache
-shell::Result<nlohmann::json> tts_stop();
-shell::Result<nlohmann::json> tts_speak(std::string text, std::optional<std::string> lang,
-                                        std::optional<float> rate);
+shell::Result<shell::Json> tts_available(AvailabilityCache& cache);
+shell::Result<shell::Json> tts_available();  // the process-wide cache
+shell::Result<shell::Json> tts_stop();
+shell::Result<shell::Json> tts_speak(std::string text, std::optional<std::string> lang,
+                                     std::optional<float> rate);
 
 }  // namespace vemra::app::speech

@@ -1,0 +1,11 @@
+// Page-call JSON.
+
+#include "shell/json.hpp"
+
+namespace shell {
+
+std::string dump_json(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace shell
