@@ -2,7 +2,6 @@
 
 #include "vemra/app/own_page.hpp"
 #include "vemra/app/process.hpp"
-#include "vemra/build_settings.hpp"
 
 namespace vemra::app {
 
@@ -21,7 +20,7 @@ shell::Result<shell::Json> app_ready(shell::Window window) {
 }
 
 shell::Result<std::string> app_window_address(std::string_view url) {
-    auto panel = weburl::parse(build::kPanelAddress);
+    const auto& panel = panel_url();
     if (!panel)
         return shell::fail("vemra_open_app_window: no panel address");
     auto target = weburl::parse(url);

@@ -10,7 +10,7 @@ std::string start_address(std::span<const std::string> args) {
         return panel_text;
     const std::string& first = args[1];
     auto candidate = weburl::parse(first);
-    auto panel = weburl::parse(panel_text);
+    const auto& panel = panel_url();
     if (candidate && panel && candidate->host && on_panel_host(*candidate, *panel))
         return first;
     return panel_text;
