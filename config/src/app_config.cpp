@@ -1,6 +1,6 @@
 #include <string>
 
-#include "fatal.hpp"
+#include "vemra/fatal.hpp"
 #include "vemra/config/app_context.hpp"
 #include "window_icon.hpp"
 

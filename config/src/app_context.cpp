@@ -1,7 +1,7 @@
 #include <map>
 #include <string>
 
-#include "fatal.hpp"
+#include "vemra/fatal.hpp"
 #include "vemra/config/app_context.hpp"
 #include "vemra/config/permissions.hpp"
 

@@ -1,9 +1,9 @@
-#include "fatal.hpp"
+#include "vemra/fatal.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 
-namespace vemra::config {
+namespace vemra {
 
 void fatal(std::string_view message) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
@@ -11,4 +11,4 @@ void fatal(std::string_view message) {
     std::abort();
 }
 
-}  // namespace vemra::config
+}  // namespace vemra

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "vemra/app/fatal.hpp"
+#include "vemra/fatal.hpp"
 #include "vemra/app/startup.hpp"
 #include "vemra/config/app_context.hpp"
 

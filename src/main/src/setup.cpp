@@ -1,7 +1,7 @@
 #include "vemra/app/setup.hpp"
 
 #include "vemra/app/boot_language.hpp"
-#include "vemra/app/fatal.hpp"
+#include "vemra/fatal.hpp"
 #include "vemra/app/offline_page.hpp"
 #include "vemra/app/startup.hpp"
 #include "vemra/app_signin/app_signin.hpp"

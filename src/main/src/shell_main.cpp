@@ -6,7 +6,7 @@
 
 #include "shell/shell.hpp"
 #include "vemra/app/dispatch.hpp"
-#include "vemra/app/fatal.hpp"
+#include "vemra/fatal.hpp"
 #include "vemra/app/setup.hpp"
 #include "vemra/app/shell_main.hpp"
 #include "vemra/app/startup.hpp"
