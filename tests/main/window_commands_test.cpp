@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <future>
 #include <map>
 #include <thread>
 
 #include "fakes.hpp"
+#include "vemra/app/dispatch.hpp"
 #include "vemra/app/window_commands.hpp"
 #include "vemra/build_settings.hpp"
 #include "vemra/pages/pages.hpp"
@@ -396,6 +398,114 @@ TEST(OpenWindow, OverlappingCallsWithOneLabel) {
     const bool first_won = first.has_value();
     EXPECT_EQ(first_won ? first : second, shell::Result<Json>(Json(nullptr)));
     EXPECT_EQ(first_won ? second : first, refused);
+}
+
+struct ArgCase {
+    std::string command;
+    std::variant<Json, std::vector<std::uint8_t>> body;
+    std::string error;  // the whole text, or its start when it ends with "…"
+    bool with_window = true;
+};
+
+// The arguments are read as the call arrives, before any task: the first
+// failing one answers at once and nothing is done.
+TEST(WindowCommandArguments, FirstBadArgumentAnswersAndNothingHappens) {
+    const std::string ctl = "invalid args `%s` for command `vemra_window_ctl`: ";
+    const std::string open = "invalid args `%s` for command `vemra_open_window`: ";
+    auto text = [](std::string form, const char* key) {
+        return form.replace(form.find("%s"), 2, key);
+    };
+    const ArgCase cases[] = {
+        {"vemra_window_ctl", Json::object(),
+         text(ctl, "op") + "command vemra_window_ctl missing required key op"},
+        {"vemra_window_ctl", Json{{"op", nullptr}}, text(ctl, "op") + "…"},
+        {"vemra_window_ctl", Json{{"op", 5}}, text(ctl, "op") + "…"},
+        {"vemra_window_ctl", Json{{"op", "size"}, {"width", "800"}}, text(ctl, "width") + "…"},
+        {"vemra_window_ctl", Json{{"op", "close"}, {"width", true}}, text(ctl, "width") + "…"},
+        {"vemra_window_ctl", Json{{"op", "maximize"}, {"height", "600"}},
+         text(ctl, "height") + "…"},
+        {"vemra_window_ctl", Json{{"op", "nope"}, {"height", Json::array()}},
+         text(ctl, "height") + "…"},
+        {"vemra_window_ctl", Json{{"width", "x"}}, text(ctl, "op") + "…"},
+        {"vemra_window_ctl", Json{{"op", "size"}}, "current webview is not a WebviewWindow", false},
+        {"vemra_window_ctl", std::vector<std::uint8_t>{1, 2},
+         text(ctl, "op") + "command vemra_window_ctl expected a value for key op but the IPC "
+                           "call used a bytes payload"},
+        {"vemra_open_window", Json::object(),
+         text(open, "url") + "command vemra_open_window missing required key url"},
+        {"vemra_open_window", Json{{"url", 5}, {"label", 5}}, text(open, "url") + "…"},
+        {"vemra_open_window", Json{{"url", kPanel}, {"width", "1"}}, text(open, "width") + "…"},
+        {"vemra_open_window", Json{{"url", kPanel}, {"height", "1"}, {"label", 1}},
+         text(open, "height") + "…"},
+        {"vemra_open_window", Json{{"url", kPanel}, {"label", 7}}, text(open, "label") + "…"},
+        {"vemra_open_window", Json{{"url", kPanel}, {"label", Json::array({"a"})}},
+         text(open, "label") + "…"},
+        {"vemra_open_window", Json{{"url", kPanel}, {"title", false}}, text(open, "title") + "…"},
+    };
+    for (const auto& c : cases) {
+        auto app = std::make_shared<RecordingApp>();
+        auto main = app->add("main", kPanel);
+        auto answer = std::make_shared<fakes::Answer>();
+        shell::Invocation inv =
+            fakes::call(c.command, c.body, c.with_window ? main : nullptr, answer, app);
+        ASSERT_TRUE(dispatch_command(inv));
+        ASSERT_TRUE(answer->answered) << c.error;
+        EXPECT_FALSE(answer->ok) << c.error;
+        if (c.error.ends_with("…"))
+            EXPECT_TRUE(answer->body.starts_with(c.error.substr(0, c.error.size() - 3)))
+                << answer->body;
+        else
+            EXPECT_EQ(answer->body, c.error);
+        EXPECT_EQ(main->ops, Ops{}) << c.error;
+        EXPECT_TRUE(app->built.empty()) << c.error;
+    }
+}
+
+// The answer of a call that reads its arguments and runs on the runtime.
+std::pair<bool, std::string> run_task(std::string command, Json body,
+                                      std::shared_ptr<fakes::Window> window,
+                                      std::shared_ptr<fakes::App> app) {
+    std::promise<std::pair<bool, std::string>> done;
+    auto answer = std::make_shared<fakes::Answer>();
+    shell::Invocation inv = fakes::call(command, std::move(body), window, answer, app);
+    inv.reply = shell::Reply(command, [&done](bool ok, std::string text) {
+        done.set_value({ok, std::move(text)});
+    });
+    EXPECT_TRUE(dispatch_command(inv));
+    auto future = done.get_future();
+    if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        return {false, "no answer"};
+    return future.get();
+}
+
+TEST(WindowCommandTasks, NullArgumentsCountAsNotGiven) {
+    auto app = std::make_shared<RecordingApp>();
+    auto main = app->add("main", kPanel);
+    EXPECT_EQ(run_task("vemra_window_ctl",
+                       Json{{"op", "size"}, {"width", nullptr}, {"height", 300.5}}, main, app),
+              std::make_pair(true, std::string("null")));
+    EXPECT_EQ(main->ops, kSizeOps);
+    ASSERT_EQ(main->sizes.size(), 1u);
+    EXPECT_EQ(main->sizes[0].width, 1280);
+    EXPECT_EQ(main->sizes[0].height, 300.5);
+
+    EXPECT_EQ(run_task("vemra_open_window",
+                       Json{{"url", kPanel},
+                            {"width", nullptr},
+                            {"height", nullptr},
+                            {"label", nullptr},
+                            {"title", nullptr}},
+                       main, app),
+              std::make_pair(true, std::string("null")));
+    ASSERT_EQ(app->built.size(), 1u);
+    EXPECT_EQ(app->built[0].label, "vemra-game");
+    EXPECT_EQ(app->built[0].title, "ومرا");
+    EXPECT_EQ(app->built[0].url.serialize(), kPanel);
+
+    EXPECT_EQ(run_task("vemra_window_ctl", Json{{"op", "Size"}}, main, app),
+              std::make_pair(false, std::string("vemra_window_ctl: unknown op")));
+    EXPECT_EQ(run_task("vemra_open_window", Json{{"url", "/app/inbox"}}, main, app),
+              std::make_pair(false, std::string("vemra_open_window: bad address")));
 }
 
 }  // namespace

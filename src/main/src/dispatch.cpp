@@ -5,6 +5,8 @@
 #include "vemra/app/command_table.hpp"
 #include "vemra/app/gate.hpp"
 #include "vemra/app/speech.hpp"
+#include "vemra/app/window_commands.hpp"
+#include "vemra/build_settings.hpp"
 #include "vemra/config/permissions.hpp"
 
 namespace vemra::app {
@@ -19,6 +21,24 @@ CommandResult available() {
     return speech::tts_available();
 }
 
+asio::awaitable<CommandResult> window_ctl_task(shell::Window window, std::string op,
+                                               std::optional<double> width,
+                                               std::optional<double> height) {
+    co_return window_ctl(window, op, width, height);
+}
+asio::awaitable<CommandResult> open_window_task(shell::AppHandle app, std::string url,
+                                                std::optional<double> width,
+                                                std::optional<double> height,
+                                                std::optional<std::string> label,
+                                                std::optional<std::string> title) {
+    static const std::optional<weburl::Url> panel = [] {
+        auto parsed = weburl::parse(build::kPanelAddress);
+        return parsed ? std::optional(*parsed) : std::nullopt;
+    }();
+    co_return open_window(app, panel,
+                          {std::move(url), width, height, std::move(label), std::move(title)});
+}
+
 // One line per command, arguments in reading order.
 constexpr CommandTable kCommands{std::array{
     now<&speech::tts_stop>("tts_stop"),
@@ -28,6 +48,10 @@ constexpr CommandTable kCommands{std::array{
     now<&gate_open, CallingWindow>("vemra_gate_show"),
     now<&app_ready, CallingWindow>("vemra_app_ready"),
     now<&open_app_window, Text<"url">>("vemra_open_app_window"),
+    task<&window_ctl_task, CallingWindow, Text<"op">, OptF64<"width">, OptF64<"height">>(
+        "vemra_window_ctl"),
+    task<&open_window_task, App, Text<"url">, OptF64<"width">, OptF64<"height">, OptText<"label">,
+         OptText<"title">>("vemra_open_window"),
 }};
 
 // One list of command names: the permission manifest's. Every command of the
