@@ -82,4 +82,24 @@ TEST(Process, ExitCodeAndStartFailure) {
     EXPECT_EQ(missing.error(), "No such file or directory");
 }
 
+TEST(Process, CapturedOutput) {
+    // More than a pipe holds, so the output is read while the child runs; the
+    // child's standard input is empty and its standard error is not captured.
+    auto out = proc::capture_output(
+        {"sh", "-c", "head -c 300000 /dev/zero | tr '\\0' x; cat; echo err >&2; exit 3"});
+    ASSERT_TRUE(out) << out.error();
+    EXPECT_EQ(*out, std::string(300000, 'x'));
+
+    InheritableFd open_fd;
+    ASSERT_GE(open_fd.fd(), 3);
+    auto clean = proc::capture_output(
+        {"sh", "-c", "if " + only_standard_streams(open_fd.fd()) + "; then echo clean; fi"});
+    ASSERT_TRUE(clean) << clean.error();
+    EXPECT_EQ(*clean, "clean\n");
+
+    auto missing = proc::capture_output({"vemra-no-such-program"});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "No such file or directory");
+}
+
 }  // namespace

@@ -37,6 +37,16 @@ class FileActions {
     int error() const { return ok_ ? 0 : ENOMEM; }
     posix_spawn_file_actions_t* get() { return &actions_; }
     int close_others() { return posix_spawn_file_actions_addclosefrom_np(&actions_, 3); }
+    // Standard input and error from /dev/null, standard output into `fd`.
+    // Before close_others, which would close `fd`.
+    int capture_output(int fd) {
+        if (int e = posix_spawn_file_actions_adddup2(&actions_, fd, STDOUT_FILENO))
+            return e;
+        if (int e =
+                posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0))
+            return e;
+        return posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     int discard_output() {
         if (int e = posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null",
                                                      O_WRONLY, 0))
@@ -49,7 +59,10 @@ class FileActions {
     bool ok_ = false;
 };
 
-shell::Result<pid_t> start(const std::vector<std::string>& argv, Output output, Lookup lookup) {
+// Starts argv; with `capture_fd` its standard output goes there (and `output`
+// is not looked at).
+shell::Result<pid_t> start(const std::vector<std::string>& argv, Output output, Lookup lookup,
+                           int capture_fd = -1) {
     if (argv.empty() || argv.front().empty())
         return shell::fail(system_text(ENOENT));
     std::vector<char*> raw;
@@ -61,9 +74,13 @@ shell::Result<pid_t> start(const std::vector<std::string>& argv, Output output, 
     FileActions actions;
     if (int e = actions.error())
         return shell::fail(system_text(e));
+    if (capture_fd >= 0) {
+        if (int e = actions.capture_output(capture_fd))
+            return shell::fail(system_text(e));
+    }
     if (int e = actions.close_others())
         return shell::fail(system_text(e));
-    if (output == Output::Discard) {
+    if (capture_fd < 0 && output == Output::Discard) {
         if (int e = actions.discard_output())
             return shell::fail(system_text(e));
     }
@@ -93,6 +110,37 @@ shell::Result<int> run_and_wait(const std::vector<std::string>& argv, Output out
     if (!pid)
         return shell::fail(pid.error());
     return wait_for(*pid);
+}
+
+shell::Result<std::string> capture_output(const std::vector<std::string>& argv, Lookup lookup) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return shell::fail(system_text(errno));
+    auto pid = start(argv, Output::Discard, lookup, fds[1]);
+    close(fds[1]);
+    if (!pid) {
+        close(fds[0]);
+        return shell::fail(pid.error());
+    }
+    std::string out;
+    int read_error = 0;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n > 0) {
+            out.append(buf, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            read_error = errno;
+            break;
+        }
+    }
+    close(fds[0]);
+    wait_for(*pid);
+    if (read_error)
+        return shell::fail(system_text(read_error));
+    return out;
 }
 
 shell::Status start_detached(const std::vector<std::string>& argv, Output output, Lookup lookup) {

@@ -27,6 +27,12 @@ enum class Lookup {
 shell::Result<int> run_and_wait(const std::vector<std::string>& argv, Output output,
                                 Lookup lookup = Lookup::Path);
 
+// Runs argv with standard input and error on /dev/null and waits for it.
+// Gives all it wrote to standard output (its exit code is not looked at), or
+// the system's text when it could not be started or its output not read.
+shell::Result<std::string> capture_output(const std::vector<std::string>& argv,
+                                          Lookup lookup = Lookup::Path);
+
 // Starts argv without waiting for it. The process is reaped in the background
 // when it ends, so none is left behind as a zombie. The error is the system's
 // text when it could not be started.
