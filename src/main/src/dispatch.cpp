@@ -5,6 +5,7 @@
 #include "vemra/app/command_table.hpp"
 #include "vemra/app/gate.hpp"
 #include "vemra/app/speech.hpp"
+#include "vemra/app/update.hpp"
 #include "vemra/app/window_commands.hpp"
 #include "vemra/build_settings.hpp"
 #include "vemra/config/permissions.hpp"
@@ -52,6 +53,11 @@ constexpr CommandTable kCommands{std::array{
         "vemra_window_ctl"),
     task<&open_window_task, App, Text<"url">, OptF64<"width">, OptF64<"height">, OptText<"label">,
          OptText<"title">>("vemra_open_window"),
+    now<&update::begin, State<update::UpdateState, "slot">, Text<"filename">, OptU64<"total">>(
+        "vemra_update_begin"),
+    now<&update::chunk, App, State<update::UpdateState, "slot">, Text<"data">>(
+        "vemra_update_chunk"),
+    now<&update::install, App, State<update::UpdateState, "slot">>("vemra_update_install"),
 }};
 
 // One list of command names: the permission manifest's. Every command of the

@@ -4,6 +4,7 @@
 #include "vemra/fatal.hpp"
 #include "vemra/app/offline_page.hpp"
 #include "vemra/app/startup.hpp"
+#include "vemra/app/update.hpp"
 #include "vemra/app_signin/app_signin.hpp"
 #include "vemra/pages/pages.hpp"
 
@@ -23,7 +24,8 @@ std::string main_init_script(std::string_view start_address,
 shell::Status setup_shell(shell::AppHandle& app, SetupState state) {
     const std::string& start = state.start_address;
 
-    // 1. The update state is registered here once the installer download exists.
+    // 1. The installer download's state, before anything else can ask for it.
+    app.manage(std::make_shared<update::UpdateState>());
 
     // 2. The start-up sign-in decides the first address.
     std::string window_address;

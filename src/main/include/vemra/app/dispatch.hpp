@@ -18,9 +18,6 @@ bool dispatch_command(shell::Invocation& inv);
 // yet; each leaves this list as its line joins the command table. A name
 // that is in neither, or in both, fails the build (dispatch.cpp).
 inline constexpr auto kNotYetHandled = std::to_array<std::string_view>({
-    "vemra_update_begin",
-    "vemra_update_chunk",
-    "vemra_update_install",
     "vemra_signin_state",
     "vemra_signin_mint",
     "vemra_signin_share",

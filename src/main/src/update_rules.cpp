@@ -1,0 +1,114 @@
+// The installer download's pure rules: the file name, the kind, the page's
+// base64 and the progress figures.
+
+#include <array>
+#include <cmath>
+
+#include "vemra/app/update.hpp"
+
+namespace vemra::app::update {
+namespace {
+
+constexpr bool is_kept_name_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_';
+}
+
+constexpr char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// What each byte means to the decoder: a 6-bit value, or one of these.
+constexpr std::int8_t kBad = -1;
+constexpr std::int8_t kSkip = -2;
+constexpr std::int8_t kEnd = -3;
+
+constexpr std::array<std::int8_t, 256> base64_table() {
+    std::array<std::int8_t, 256> t{};
+    t.fill(kBad);
+    constexpr std::string_view alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < alphabet.size(); ++i)
+        t[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+    for (char c : {'\t', '\n', '\r', ' '})
+        t[static_cast<unsigned char>(c)] = kSkip;
+    t['='] = kEnd;
+    return t;
+}
+
+constexpr std::array<std::int8_t, 256> kBase64 = base64_table();
+
+}  // namespace
+
+std::string clean_installer_name(std::string_view filename) {
+    const std::size_t cut = filename.find_last_of("/\\");
+    if (cut != std::string_view::npos)
+        filename.remove_prefix(cut + 1);
+    std::string name;
+    for (char c : filename)
+        if (is_kept_name_char(c))
+            name.push_back(c);
+    const std::size_t first = name.find_first_not_of('.');
+    if (first == std::string::npos)
+        return {};
+    const std::size_t last = name.find_last_not_of('.');
+    return name.substr(first, last - first + 1);
+}
+
+std::optional<InstallerKind> installer_kind(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower)
+        c = ascii_lower(c);
+    static constexpr std::pair<std::string_view, InstallerKind> kEndings[] = {
+        {".exe", InstallerKind::Exe},
+        {".msi", InstallerKind::Msi},
+        {".appimage", InstallerKind::AppImage},
+        {".deb", InstallerKind::Deb},
+    };
+    for (const auto& [ending, kind] : kEndings)
+        if (std::string_view(lower).ends_with(ending))
+            return kind;
+    return std::nullopt;
+}
+
+std::optional<std::string> decode_base64(std::string_view data) {
+    std::string out(data.size() / 4 * 3 + 3, '\0');
+    std::size_t n = 0;
+    std::uint32_t bits = 0;  // only the low `count` bits are pending
+    int count = 0;
+    for (unsigned char c : data) {
+        const std::int8_t v = kBase64[c];
+        if (v >= 0) {
+            bits = (bits << 6) | static_cast<std::uint32_t>(v);
+            count += 6;
+            if (count >= 8) {
+                count -= 8;
+                out[n++] = static_cast<char>((bits >> count) & 0xFF);
+            }
+        } else if (v == kEnd) {
+            break;
+        } else if (v == kBad) {
+            return std::nullopt;
+        }
+    }
+    out.resize(n);
+    return out;
+}
+
+std::int32_t progress_percent(std::uint64_t received, std::uint64_t total) {
+    if (total == 0)
+        return -1;
+    const double percent =
+        std::round(static_cast<double>(received) / static_cast<double>(total) * 100.0);
+    return percent > 100.0 ? 100 : static_cast<std::int32_t>(percent);
+}
+
+shell::Json progress_payload(std::uint64_t received, std::uint64_t total, std::int32_t percent) {
+    shell::Json payload = shell::Json::object();
+    payload["received"] = received;
+    payload["total"] = total;
+    payload["percent"] = percent;
+    return payload;
+}
+
+}  // namespace vemra::app::update
