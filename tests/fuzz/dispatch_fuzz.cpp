@@ -67,19 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         // The answer may come from a task on a runtime worker.
         auto answered = std::make_shared<std::promise<fakes::Answer>>();
-        shell::Invocation inv{
-            .app = shell::AppHandle(std::make_shared<fakes::App>()),
-            .window = window ? std::optional(shell::Window(window)) : std::nullopt,
-            .webview_label = window ? window->label() : std::string(),
-            .command = name,
-            .body = std::move(body),
-            .origin = {},
-            .grants = {},
-            .reply = shell::Reply(name,
-                                  [answered](bool ok, std::string text) {
-                                      answered->set_value(fakes::Answer{true, ok, std::move(text)});
-                                  }),
-        };
+        shell::Invocation inv =
+            fakes::call(name, std::move(body), window, [answered](bool ok, std::string text) {
+                answered->set_value(fakes::Answer{true, ok, std::move(text)});
+            });
         const bool taken = vemra::app::dispatch_command(inv);
         if (taken != known(name))
             std::abort();

@@ -209,19 +209,10 @@ TEST_P(CommandFrame, ReadsInOrderOnTheCallingThreadAndRunsTheBodyWhereItBelongs)
         }
         auto answered = std::make_shared<std::promise<std::pair<bool, std::string>>>();
         auto window = std::make_shared<fakes::Window>("main", kOnPanel);
-        shell::Invocation inv{
-            .app = shell::AppHandle(std::make_shared<fakes::App>()),
-            .window = c.with_window ? std::optional(shell::Window(window)) : std::nullopt,
-            .webview_label = {},
-            .command = command,
-            .body = c.body,
-            .origin = {},
-            .grants = {},
-            .reply = shell::Reply(command,
-                                  [answered](bool ok, std::string body) {
-                                      answered->set_value({ok, std::move(body)});
-                                  }),
-        };
+        shell::Invocation inv = fakes::call(command, c.body, c.with_window ? window : nullptr,
+                                            [answered](bool ok, std::string body) {
+                                                answered->set_value({ok, std::move(body)});
+                                            });
         const auto caller = std::this_thread::get_id();
         ASSERT_TRUE(vemra::app::dispatch_in(kTable, inv));
         EXPECT_TRUE(inv.reply.answered());  // answered, or the duty went with the task

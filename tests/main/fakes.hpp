@@ -164,10 +164,11 @@ struct Answer {
     std::string body;  // JSON text or error text
 };
 
-// A page call of `command` with `body`, answered into `answer`.
+// A page call of `command` with `body` from `window` (none: no calling
+// window), answered into `sink`.
 inline shell::Invocation call(std::string command,
                               std::variant<shell::Json, std::vector<std::uint8_t>> body,
-                              std::shared_ptr<Window> window, std::shared_ptr<Answer> answer,
+                              std::shared_ptr<Window> window, shell::Reply::Sink sink,
                               std::shared_ptr<App> app = std::make_shared<App>()) {
     shell::Invocation inv{
         .app = shell::AppHandle(app),
@@ -177,14 +178,24 @@ inline shell::Invocation call(std::string command,
         .body = std::move(body),
         .origin = {},
         .grants = {},
-        .reply = shell::Reply(command,
-                              [answer](bool ok, std::string text) {
-                                  answer->answered = true;
-                                  answer->ok = ok;
-                                  answer->body = std::move(text);
-                              }),
+        .reply = shell::Reply(command, std::move(sink)),
     };
     return inv;
+}
+
+// The same, answered into `answer`.
+inline shell::Invocation call(std::string command,
+                              std::variant<shell::Json, std::vector<std::uint8_t>> body,
+                              std::shared_ptr<Window> window, std::shared_ptr<Answer> answer,
+                              std::shared_ptr<App> app = std::make_shared<App>()) {
+    return call(
+        std::move(command), std::move(body), std::move(window),
+        [answer](bool ok, std::string text) {
+            answer->answered = true;
+            answer->ok = ok;
+            answer->body = std::move(text);
+        },
+        std::move(app));
 }
 
 // Sets or unsets an environment variable for one scope.
