@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -167,4 +169,35 @@ TEST(CredentialEntryWithoutBus, EveryOperationFailsQuickly) {
         EXPECT_LT(steady_clock::now() - start, seconds(10));
     }
     std::filesystem::remove_all(runtime);
+}
+
+// A session bus that takes the connection and never says a word: each
+// operation gives up after about 5 seconds with a store failure.
+TEST(CredentialEntryWithSilentBus, EveryOperationEndsWithinItsBound) {
+    auto root =
+        std::filesystem::path(::testing::TempDir()) / ("silent-bus-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    const std::string socket_path = (root / "bus").string();
+    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    socket_path.copy(address.sun_path, socket_path.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);  // connections wait in the backlog, unanswered
+
+    Child child({"vault", "io.vemra.test.signin.silent-bus"}, {},
+                {"DBUS_SESSION_BUS_ADDRESS=unix:path=" + socket_path});
+    ASSERT_TRUE(child.started());
+    for (int step = 0; step < 4; ++step) {
+        auto start = steady_clock::now();
+        EXPECT_EQ(child.read_line(seconds(9)), "failure") << "step " << step;
+        auto took = steady_clock::now() - start;
+        EXPECT_GE(took, seconds(4)) << "step " << step;
+        EXPECT_LT(took, seconds(7)) << "step " << step;
+    }
+    EXPECT_EQ(child.wait(seconds(5)), 0);
+    ::close(listener);
+    std::filesystem::remove_all(root);
 }

@@ -1,13 +1,24 @@
 // The credential store on Linux: the freedesktop Secret Service through
 // libsecret. One item per (service, account), found by those two attributes;
 // storing replaces the item's secret.
+//
+// Every call ends within kCallLimit: a daemon that does not answer, or an
+// unlock prompt that nobody answers, is a store failure. A locked item or
+// collection is a store failure too, never "no entry": nothing here asks to
+// unlock.
 
 #include <libsecret/secret.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "../common/unicode.hpp"
 #include "vemra/signin/credential_store.hpp"
@@ -61,6 +72,161 @@ Error from_gerror(GError* error, const char* what) {
     return Error::failure(std::move(text));
 }
 
+constexpr std::chrono::seconds kCallLimit{5};
+
+// Runs `call` on a thread of its own and waits for it at most kCallLimit. On
+// time-out the call is cancelled and left to end by itself (it owns copies of
+// everything it uses), and the caller gets a failure.
+template <class T>
+Outcome<T> bounded(std::function<Outcome<T>(GCancellable*)> call) {
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<Outcome<T>> result;
+        GCancellable* cancellable = g_cancellable_new();
+        ~Shared() { g_object_unref(cancellable); }
+    };
+    auto shared = std::make_shared<Shared>();
+    try {
+        std::thread([shared, call = std::move(call)] {
+            Outcome<T> result = call(shared->cancellable);
+            std::lock_guard lock(shared->mutex);
+            shared->result.emplace(std::move(result));
+            shared->done.notify_all();
+        }).detach();
+    } catch (const std::system_error& e) {
+        return std::unexpected(Error::failure(std::string("Secret Service: ") + e.what()));
+    }
+    std::unique_lock lock(shared->mutex);
+    if (!shared->done.wait_for(lock, kCallLimit, [&] { return shared->result.has_value(); })) {
+        g_cancellable_cancel(shared->cancellable);
+        return std::unexpected(Error::failure("Secret Service: no answer within 5 seconds"));
+    }
+    return std::move(*shared->result);
+}
+
+using ItemList =
+    std::unique_ptr<GList, decltype([](GList* list) { g_list_free_full(list, g_object_unref); })>;
+
+// The items of (service, account), secrets loaded for the unlocked ones;
+// nothing is unlocked.
+Outcome<ItemList> find_items(const std::string& service, const std::string& account,
+                             SecretSearchFlags flags, GCancellable* cancellable) {
+    GError* error = nullptr;
+    SecretService* ss = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, &error);
+    if (ss == nullptr) {
+        return std::unexpected(from_gerror(error, "not reachable"));
+    }
+    GHashTable* attributes = secret_attributes_build(schema(), "service", service.c_str(),
+                                                     "account", account.c_str(), nullptr);
+    GList* items = secret_service_search_sync(ss, schema(), attributes, flags, cancellable, &error);
+    g_hash_table_unref(attributes);
+    g_object_unref(ss);
+    if (error != nullptr) {
+        g_list_free_full(items, g_object_unref);
+        return std::unexpected(from_gerror(error, "lookup failed"));
+    }
+    return ItemList(items);
+}
+
+bool any_locked(const ItemList& items) {
+    for (GList* at = items.get(); at != nullptr; at = at->next) {
+        if (secret_item_get_locked(SECRET_ITEM(at->data))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Error locked() {
+    return Error::failure("Secret Service: the entry is locked");
+}
+
+Outcome<void> store_secret(const std::string& service, const std::string& account,
+                           const std::string& secret, GCancellable* cancellable) {
+    GError* error = nullptr;
+    SecretService* ss = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, &error);
+    if (ss == nullptr) {
+        return std::unexpected(from_gerror(error, "not reachable"));
+    }
+    // Storing into a locked collection would ask to unlock it.
+    SecretCollection* collection = secret_collection_for_alias_sync(
+        ss, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, &error);
+    g_object_unref(ss);
+    if (error != nullptr) {
+        return std::unexpected(from_gerror(error, "store failed"));
+    }
+    if (collection != nullptr) {
+        bool is_locked = secret_collection_get_locked(collection);
+        g_object_unref(collection);
+        if (is_locked) {
+            return std::unexpected(Error::failure("Secret Service: the collection is locked"));
+        }
+    }
+    std::string label = account + "." + service;
+    SecretValue* value =
+        secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
+    gboolean ok = secret_password_store_binary_sync(
+        schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, cancellable, &error, "service",
+        service.c_str(), "account", account.c_str(), nullptr);
+    secret_value_unref(value);
+    if (!ok) {
+        return std::unexpected(from_gerror(error, "store failed"));
+    }
+    return {};
+}
+
+Outcome<std::string> lookup_secret(const std::string& service, const std::string& account,
+                                   GCancellable* cancellable) {
+    auto items = find_items(service, account, SECRET_SEARCH_LOAD_SECRETS, cancellable);
+    if (!items) {
+        return std::unexpected(std::move(items.error()));
+    }
+    if (!*items) {
+        return std::unexpected(Error::no_entry());
+    }
+    // Unlocked items come first; a locked one alone is not readable.
+    SecretItem* item = SECRET_ITEM(items->get()->data);
+    if (secret_item_get_locked(item)) {
+        return std::unexpected(locked());
+    }
+    SecretValue* value = secret_item_get_secret(item);
+    if (value == nullptr) {
+        return std::unexpected(Error::failure("Secret Service: the secret was not loaded"));
+    }
+    gsize length = 0;
+    const gchar* data = secret_value_get(value, &length);
+    std::string secret(data != nullptr ? data : "", data != nullptr ? length : 0);
+    secret_value_unref(value);
+    // A zero byte is valid UTF-8 (g_utf8_validate would refuse it): such a
+    // text is a damaged record, not a store failure.
+    if (!detail::is_utf8(secret)) {
+        return std::unexpected(Error::failure("Secret Service: the stored secret is not UTF-8"));
+    }
+    return secret;
+}
+
+Outcome<void> delete_secret(const std::string& service, const std::string& account,
+                            GCancellable* cancellable) {
+    auto items = find_items(service, account, SECRET_SEARCH_ALL, cancellable);
+    if (!items) {
+        return std::unexpected(std::move(items.error()));
+    }
+    if (!*items) {
+        return std::unexpected(Error::no_entry());
+    }
+    if (any_locked(*items)) {
+        return std::unexpected(locked());
+    }
+    for (GList* at = items->get(); at != nullptr; at = at->next) {
+        GError* error = nullptr;
+        if (!secret_item_delete_sync(SECRET_ITEM(at->data), cancellable, &error)) {
+            return std::unexpected(from_gerror(error, "delete failed"));
+        }
+    }
+    return {};
+}
+
 class SecretServiceEntry final : public Entry {
   public:
     SecretServiceEntry(std::string service, std::string account)
@@ -70,65 +236,29 @@ class SecretServiceEntry final : public Entry {
         if (auto missing = session_bus_missing()) {
             return std::unexpected(Error::failure(*missing));
         }
-        std::string label = account_ + "." + service_;
-        SecretValue* value =
-            secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
-        GError* error = nullptr;
-        gboolean ok = secret_password_store_binary_sync(
-            schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr, &error, "service",
-            service_.c_str(), "account", account_.c_str(), nullptr);
-        secret_value_unref(value);
-        if (!ok) {
-            return std::unexpected(from_gerror(error, "store failed"));
-        }
-        return {};
+        return bounded<void>([service = service_, account = account_,
+                              secret = std::string(secret)](GCancellable* cancellable) {
+            return store_secret(service, account, secret, cancellable);
+        });
     }
 
     Outcome<std::string> get_secret() override {
         if (auto missing = session_bus_missing()) {
             return std::unexpected(Error::failure(*missing));
         }
-        GError* error = nullptr;
-        SecretValue* value = secret_password_lookup_binary_sync(
-            schema(), nullptr, &error, "service", service_.c_str(), "account", account_.c_str(),
-            nullptr);
-        if (error != nullptr) {
-            if (value != nullptr) {
-                secret_value_unref(value);
-            }
-            return std::unexpected(from_gerror(error, "lookup failed"));
-        }
-        if (value == nullptr) {
-            return std::unexpected(Error::no_entry());
-        }
-        gsize length = 0;
-        const gchar* data = secret_value_get(value, &length);
-        std::string secret(data != nullptr ? data : "", data != nullptr ? length : 0);
-        secret_value_unref(value);
-        // A zero byte is valid UTF-8 (g_utf8_validate would refuse it): such a
-        // text is a damaged record, not a store failure.
-        if (!detail::is_utf8(secret)) {
-            return std::unexpected(
-                Error::failure("Secret Service: the stored secret is not UTF-8"));
-        }
-        return secret;
+        return bounded<std::string>(
+            [service = service_, account = account_](GCancellable* cancellable) {
+                return lookup_secret(service, account, cancellable);
+            });
     }
 
     Outcome<void> delete_credential() override {
         if (auto missing = session_bus_missing()) {
             return std::unexpected(Error::failure(*missing));
         }
-        GError* error = nullptr;
-        gboolean removed =
-            secret_password_clear_sync(schema(), nullptr, &error, "service", service_.c_str(),
-                                       "account", account_.c_str(), nullptr);
-        if (error != nullptr) {
-            return std::unexpected(from_gerror(error, "delete failed"));
-        }
-        if (!removed) {
-            return std::unexpected(Error::no_entry());
-        }
-        return {};
+        return bounded<void>([service = service_, account = account_](GCancellable* cancellable) {
+            return delete_secret(service, account, cancellable);
+        });
     }
 
   private:
