@@ -24,18 +24,15 @@ using signin::log_line;
 enum class SigninSwitch { State, SignOut };
 std::optional<SigninSwitch> find_signin_switch(std::span<const std::string> args);
 
-// The switch test of start-up: gives the exit code when a switch path ran and
-// the process must end, none when the window opens.
-//
-// The switch paths themselves are not wired yet: a switch is recognised, and
-// the window still opens.
+// The switch test of start-up: when a switch is given, runs its path (the
+// state line, or the sign-out and its line) and gives the exit code with which
+// the process must end (0; 2 for a failed sign-out); none when the window
+// opens. VEMRA_SHARED_SIGNIN plays no part.
 std::optional<int> run_signin_switch(std::span<const std::string> args);
 
 // The start-up sign-in, run by the set-up step while the shared sign-in is
 // on: the Hand-off URL for the main window's first load, or none (then the
-// window opens on the Start address).
-//
-// Not wired yet: always none.
+// window opens on the Start address). Writes its one log line either way.
 std::optional<std::string> start_signin(std::string_view start_address);
 
 // Starts the two drivers of the sign-out check for the main window (the
