@@ -1,6 +1,7 @@
 // The set-up step: the main window, its Init script and its Offline page.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "fakes.hpp"
 #include "vemra/app/offline_page.hpp"
@@ -66,8 +67,13 @@ TEST_F(SetupStep, BuildsTheMainWindow) {
 
 TEST_F(SetupStep, SharedSigninOnWritesNoOffLine) {
     signin.set(std::nullopt);
+    // No session bus: the credential store fails, and no platform call is made.
+    const std::string runtime = testing::TempDir() + "setup-no-bus-" + std::to_string(getpid());
+    fakes::EnvVar runtime_dir{"XDG_RUNTIME_DIR", runtime};
+    fakes::EnvVar signin_dir{"VEMRA_SIGNIN_DIR", runtime + "/signin"};
+    fakes::EnvVar bus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
     ASSERT_TRUE(run(kPanel));
-    EXPECT_EQ(log, "");
+    EXPECT_EQ(log, "[vemra-signin] start: own sign-in (no-vault)\n");
     ASSERT_EQ(app->built.size(), 1u);
     EXPECT_EQ(app->built[0].url.serialize(), weburl::parse(kPanel)->serialize());
 }
