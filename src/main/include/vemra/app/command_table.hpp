@@ -20,7 +20,7 @@
 //   or
 //     asio::awaitable<void> body(shell::Reply reply, shell::Window window, ...);
 //   spawns the body as a detached task of the shell's runtime, so it runs on a
-//   runtime worker; the dispatcher has returned by then. The first form's
+//   runtime worker and the dispatcher does not wait for it. The first form's
 //   result answers the page; the second answers through its reply (a reply
 //   dropped unanswered rejects the call).
 //
