@@ -42,6 +42,10 @@ const char* const kAddresses[] = {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2)
         return 0;
+    // The shared sign-in off: the sign-in commands touch no credential store
+    // and send nothing.
+    static const bool signin_off = setenv("VEMRA_SHARED_SIGNIN", "0", 1) == 0;
+    (void)signin_off;
     const std::uint8_t flags = data[0];
     const std::size_t name_len = std::min<std::size_t>(data[1], size - 2);
     std::string name(reinterpret_cast<const char*>(data + 2), name_len);

@@ -4,9 +4,11 @@
 
 #include "vemra/app/command_table.hpp"
 #include "vemra/app/gate.hpp"
+#include "vemra/app/own_page.hpp"
 #include "vemra/app/speech.hpp"
 #include "vemra/app/update.hpp"
 #include "vemra/app/window_commands.hpp"
+#include "vemra/app_signin/commands.hpp"
 #include "vemra/build_settings.hpp"
 #include "vemra/config/permissions.hpp"
 
@@ -40,6 +42,20 @@ asio::awaitable<CommandResult> open_window_task(shell::AppHandle app, std::strin
                           {std::move(url), width, height, std::move(label), std::move(title)});
 }
 
+// The sign-in commands, with the program's own-page check.
+asio::awaitable<CommandResult> signin_mint(shell::Window window, std::string access) {
+    return app_signin::signin_mint(&is_own_page, std::move(window), std::move(access));
+}
+asio::awaitable<CommandResult> signin_share(shell::Window window, std::string ticket) {
+    return app_signin::signin_share(&is_own_page, std::move(window), std::move(ticket));
+}
+asio::awaitable<CommandResult> signin_forget_here(shell::Window window) {
+    return app_signin::signin_forget_here(&is_own_page, std::move(window));
+}
+CommandResult signin_state(shell::Window window) {
+    return app_signin::signin_state(&is_own_page, std::move(window));
+}
+
 // One line per command, arguments in reading order.
 constexpr CommandTable kCommands{std::array{
     now<&speech::tts_stop>("tts_stop"),
@@ -58,6 +74,11 @@ constexpr CommandTable kCommands{std::array{
     now<&update::chunk, App, State<update::UpdateState, "slot">, Text<"data">>(
         "vemra_update_chunk"),
     now<&update::install, App, State<update::UpdateState, "slot">>("vemra_update_install"),
+    now<&signin_state, CallingWindow>("vemra_signin_state"),
+    task<&signin_mint, CallingWindow, Text<"access">>("vemra_signin_mint"),
+    task<&signin_share, CallingWindow, Text<"ticket">>("vemra_signin_share"),
+    task<&app_signin::signin_forget>("vemra_signin_forget"),
+    task<&signin_forget_here, CallingWindow>("vemra_signin_forget_here"),
 }};
 
 // One list of command names: the permission manifest's. Every command of the

@@ -17,12 +17,6 @@ bool dispatch_command(shell::Invocation& inv);
 // Commands of the permission manifest that the dispatcher does not handle
 // yet; each leaves this list as its line joins the command table. A name
 // that is in neither, or in both, fails the build (dispatch.cpp).
-inline constexpr auto kNotYetHandled = std::to_array<std::string_view>({
-    "vemra_signin_state",
-    "vemra_signin_mint",
-    "vemra_signin_share",
-    "vemra_signin_forget",
-    "vemra_signin_forget_here",
-});
+inline constexpr std::array<std::string_view, 0> kNotYetHandled{};
 
 }  // namespace vemra::app
