@@ -18,7 +18,8 @@ namespace {
 // "worker".
 template <class Job>
 asio::awaitable<JobResult> on_pool(Job job) {
-    auto joined = co_await shell::runtime::run_blocking(std::move(job));
+    std::expected<JobResult, shell::runtime::JoinError> joined =
+        co_await shell::runtime::run_blocking(std::move(job));
     if (!joined)
         co_return std::unexpected(std::string("worker"));
     co_return std::move(*joined);
@@ -34,16 +35,20 @@ const char* const kNotOwnPage = "no";
 
 }  // namespace
 
+// Each job below is a named local and each awaited result a variable of its
+// own: g++ 12 destroys a temporary of a co_await expression twice.
+
 asio::awaitable<CommandResult> signin_mint(OwnPageCheck own_page, shell::Window window,
                                            std::string access) {
     if (!own_page(window))
         co_return shell::fail(kNotOwnPage);
     if (!shared_signin_enabled())
         co_return shell::Json(false);
-    co_return answer(
-        co_await on_pool([dir = signin::signin_dir(), access = std::move(access)]() mutable {
-            return mint_shared_record(std::move(dir), std::move(access));
-        }));
+    auto job = [dir = signin::signin_dir(), access = std::move(access)]() mutable {
+        return mint_shared_record(std::move(dir), std::move(access));
+    };
+    JobResult result = co_await on_pool(std::move(job));
+    co_return answer(std::move(result));
 }
 
 asio::awaitable<CommandResult> signin_share(OwnPageCheck own_page, shell::Window window,
@@ -52,21 +57,26 @@ asio::awaitable<CommandResult> signin_share(OwnPageCheck own_page, shell::Window
         co_return shell::fail(kNotOwnPage);
     if (!shared_signin_enabled())
         co_return shell::Json(false);
-    co_return answer(
-        co_await on_pool([dir = signin::signin_dir(), ticket = std::move(ticket)]() mutable {
-            return adopt_shared_ticket(std::move(dir), std::move(ticket));
-        }));
+    auto job = [dir = signin::signin_dir(), ticket = std::move(ticket)]() mutable {
+        return adopt_shared_ticket(std::move(dir), std::move(ticket));
+    };
+    JobResult result = co_await on_pool(std::move(job));
+    co_return answer(std::move(result));
 }
 
 asio::awaitable<JobResult> forget_in_background() {
     if (!shared_signin_enabled())
         co_return false;
-    co_return co_await on_pool(
-        [dir = signin::signin_dir()]() mutable { return forget_shared_record(std::move(dir)); });
+    auto job = [dir = signin::signin_dir()]() mutable {
+        return forget_shared_record(std::move(dir));
+    };
+    JobResult result = co_await on_pool(std::move(job));
+    co_return result;
 }
 
 asio::awaitable<CommandResult> signin_forget() {
-    co_return answer(co_await forget_in_background());
+    JobResult result = co_await forget_in_background();
+    co_return answer(std::move(result));
 }
 
 asio::awaitable<CommandResult> signin_forget_here(OwnPageCheck own_page, shell::Window window) {

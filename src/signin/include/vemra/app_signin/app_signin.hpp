@@ -38,9 +38,8 @@ std::optional<std::string> start_signin(std::string_view start_address);
 // Starts the two drivers of the sign-out check for the main window (the
 // focus hook first, then the watcher thread), each with its own window handle
 // and copy of the Start address. Called by the set-up step only while the
-// shared sign-in is on.
-//
-// Not wired yet: starts nothing.
+// shared sign-in is on. The watcher thread is never joined: it ends once a
+// check finds the main window's web view gone, or with the process.
 void start_sign_out_drivers(const shell::Window& main_window, std::string_view start_address);
 
 }  // namespace vemra::app_signin
