@@ -8,7 +8,7 @@ packages=(
   # build
   build-essential cmake pkg-config git
   # libraries
-  libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libglib2.0-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libglib2.0-dev libx11-dev
   libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev libasio-dev libidn2-dev
   libgtest-dev libgmock-dev brotli
   # fuzzing (libFuzzer ships with clang)

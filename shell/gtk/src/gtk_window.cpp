@@ -7,6 +7,7 @@
 #include "event_loop.hpp"
 #include "gtk_app.hpp"
 #include "ipc_protocol.hpp"
+#include "x11_window_state.hpp"
 
 namespace shell::gtk {
 namespace {
@@ -30,6 +31,14 @@ void on_data_cleared(GObject* source, GAsyncResult* result, gpointer data) {
     else
         (*done)(fail(std::string("clearing the browsing data failed: ") +
                      (error ? error->message : "no reason given")));
+}
+
+// How long a window manager has to act on the un-minimize request.
+constexpr guint kUnminimizeGraceMs = 1000;
+
+bool is_minimized(GtkWindow* window) {
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+    return gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED);
 }
 
 int to_px(double logical) {
@@ -130,10 +139,37 @@ Result<T> GtkWindowBackend::query(std::function<Result<T>(GtkWindowBackend&)> op
 
 Status GtkWindowBackend::show() {
     return request([](GtkWindowBackend& w) {
-        gtk_widget_show(w.window_);
-        gtk_window_deiconify(GTK_WINDOW(w.window_));
-        gtk_window_present(GTK_WINDOW(w.window_));
+        GtkWindow* window = GTK_WINDOW(w.window_);
+        if (!gtk_widget_get_visible(w.window_)) {
+            // Mapped with a hint that tells the window manager not to give
+            // it the focus; the hint is only read when the window maps.
+            gtk_window_set_focus_on_map(window, FALSE);
+            gtk_widget_show(w.window_);
+            gtk_window_set_focus_on_map(window, TRUE);
+        }
+        if (is_minimized(window))
+            w.unminimize();
     });
+}
+
+void GtkWindowBackend::unminimize() {
+    // Window managers activate a minimized window that is mapped again (the
+    // usual restore), so ask for the state change instead. One that ignores
+    // the request gets the usual restore a moment later.
+    if (!request_unminimize(GTK_WINDOW(window_))) {
+        gtk_window_deiconify(GTK_WINDOW(window_));
+        return;
+    }
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kUnminimizeGraceMs,
+        [](gpointer data) -> gboolean {
+            auto self = static_cast<std::weak_ptr<GtkWindowBackend>*>(data)->lock();
+            if (self && !self->gone_ && is_minimized(GTK_WINDOW(self->window_)))
+                gtk_window_deiconify(GTK_WINDOW(self->window_));
+            return G_SOURCE_REMOVE;
+        },
+        new std::weak_ptr<GtkWindowBackend>(weak_from_this()),
+        [](gpointer data) { delete static_cast<std::weak_ptr<GtkWindowBackend>*>(data); });
 }
 
 Status GtkWindowBackend::focus() {

@@ -74,6 +74,7 @@ class GtkWindowBackend final : public WindowBackend,
     template <class T>
     Result<T> query(std::function<Result<T>(GtkWindowBackend&)> op);
     void emit_event(const WindowEvent& event);
+    void unminimize();  // without asking for the focus
 
     static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
     static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);

@@ -1,5 +1,6 @@
 """Windows: builder settings, window requests from another thread as the
 window manager sees them, a second window, the exit code, and a screenshot."""
+import re
 import subprocess
 import time
 
@@ -157,6 +158,68 @@ def hidden_window_shows_on_request(h):
     r = h.mock.wait_report(kind="steps")
     check(r["visible"] is False and r["shown"] is True, r)
     app.wait_window(name="Hidden Probe")
+
+
+def active_window():
+    """The window manager's active window (an X window id), or None."""
+    text = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], stdout=subprocess.PIPE).stdout
+    found = re.search(r"0x[0-9a-f]+", text.decode())
+    return int(found.group(0), 16) if found else None
+
+
+# Each step: how the window is left before the request, and the request.
+SHOW_STEPS = [
+    ("hidden", "show"),
+    ("behind another window", "show"),
+    ("minimized", "show"),
+    ("minimized", "focus"),
+]
+
+
+@scenario
+def show_leaves_the_focus_where_it_is(h):
+    # Another program's window holds the focus; showing the probe's window
+    # makes it visible and restores it without taking the focus, and only
+    # the focus request moves it.
+    h.mock.page("/show", steps_page("""
+    var ops = %s;
+    for (var i = 0; i < ops.length; i++) {
+      await gate('go' + i);
+      await op(ops[i]);
+      // Reaches the window manager after whatever the request asked of it.
+      await op('maximize');
+      await gate('seen' + i);
+      await op('unmaximize');
+    }
+""" % [op for _, op in SHOW_STEPS]))
+    holder = h.start(["-title", "focus holder", "holds the focus"], program="xmessage")
+    holder_id = int(holder.wait_window(name="focus holder"))
+    app = h.start_probe(APP + "/show", "--hidden", "--title", "Show Probe")
+    main = None
+    for i, (state, op) in enumerate(SHOW_STEPS):
+        if state == "minimized":
+            subprocess.run(["xdotool", "windowminimize", "--sync", str(main)], check=True)
+            check("HIDDEN" in app.wm_state(str(main)), state, app.wm_state(str(main)))
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(holder_id)], check=True)
+        wait_until(lambda: active_window() == holder_id, 5, what="the holder to have the focus")
+        h.mock.open_gate("go%d" % i)
+        if main is None:
+            main = int(app.wait_window(name="Show Probe"))
+        wait_until(lambda: app.maximized(str(main)), 10, what="the maximize after " + op)
+        # A round trip through the window manager: it has also handled the
+        # focus changes that the request caused.
+        subprocess.run(["xdotool", "windowmove", "--sync", str(holder_id), "20", str(20 + 10 * i)],
+                       check=True)
+        what = "%s on a window %s" % (op, state)
+        check("HIDDEN" not in app.wm_state(str(main)), what, "left it minimized")
+        check(app.wait_window(name="Show Probe") == str(main), what)
+        active = active_window()
+        if op == "show":
+            check(active == holder_id, what, "moved the focus to", hex(active or 0))
+        else:
+            check(active == main, what, "left the focus on", hex(active or 0))
+        h.mock.open_gate("seen%d" % i)
+        wait_until(lambda: not app.maximized(str(main)), 10, what="the unmaximize")
 
 
 @scenario
