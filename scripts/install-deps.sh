@@ -17,6 +17,8 @@ packages=(
   xvfb xauth openbox x11-utils xdotool imagemagick
   dbus dbus-x11 gnome-keyring libsecret-tools
   iproute2 util-linux openssl ca-certificates python3 nodejs procps
+  # locale sources, for the tests under a locale with another decimal point
+  locales
   # fonts for the Persian texts
   fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji
 )

@@ -5,13 +5,9 @@ import os
 import shutil
 import time
 
-from harness import check, run, scenario, wait_until
+from harness import check, run, scenario
 
-from common import APP, PANEL, PANEL_PATH, app_env
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-# Holds a recording `spd-say` (see its header).
-FAKE_SPEECH = os.path.join(HERE, "fake-speech")
+from common import APP, FAKE_SPEECH, PANEL, PANEL_PATH, app_env, speech_runs, wait_runs
 
 SPEAK_JS = """
 <title>speech</title>
@@ -57,27 +53,6 @@ WITHOUT_SPEECH_STEPS = """
   report({kind: "installed", available: await outcome("tts_available", {}),
           speak: await outcome("tts_speak", {text: "spoken", lang: "de"})});
 """
-
-
-def speech_runs(path):
-    """The argument vectors of the recorded `spd-say` runs, in order."""
-    try:
-        with open(path, "rb") as f:
-            fields = f.read().split(b"\0")
-    except FileNotFoundError:
-        return []
-    runs = []
-    i = 0
-    while i < len(fields) - 1:
-        n = int(fields[i])
-        runs.append([a.decode() for a in fields[i + 1:i + 1 + n]])
-        i += 1 + n
-    return runs
-
-
-def wait_runs(path, count, timeout=10.0):
-    return wait_until(lambda: len(speech_runs(path)) >= count and speech_runs(path),
-                      timeout, what="%d runs of spd-say" % count)
 
 
 def path_without_speech(h):

@@ -1,11 +1,17 @@
-"""What the program's scenarios share: the Panel address, its page, and the
-environment the program runs with."""
+"""What the program's scenarios share: the Panel address, its page, the
+environment the program runs with and the recording speech program."""
 import json
+import os
+
+from harness import wait_until
 
 APP = "https://app.vemra.test"
 PANEL_PATH = "/app/inbox"
 PANEL = APP + PANEL_PATH + "?standalone=1&sv=1.0.0.13"
 OTHER = "https://other.vemra.test"
+
+# Holds a recording `spd-say` (see its header).
+FAKE_SPEECH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake-speech")
 
 # Reports what the page sees of the program.
 GLOBALS_JS = """
@@ -47,3 +53,24 @@ def app_env(lang="en_US.UTF-8", **extra):
     env = {"LANG": lang, "LC_ALL": "", "LC_MESSAGES": "", "VEMRA_SHARED_SIGNIN": "0"}
     env.update(extra)
     return env
+
+
+def speech_runs(path):
+    """The argument vectors of the recorded `spd-say` runs, in order."""
+    try:
+        with open(path, "rb") as f:
+            fields = f.read().split(b"\0")
+    except FileNotFoundError:
+        return []
+    runs = []
+    i = 0
+    while i < len(fields) - 1:
+        n = int(fields[i])
+        runs.append([a.decode() for a in fields[i + 1:i + 1 + n]])
+        i += 1 + n
+    return runs
+
+
+def wait_runs(path, count, timeout=10.0):
+    return wait_until(lambda: len(speech_runs(path)) >= count and speech_runs(path),
+                      timeout, what="%d runs of spd-say" % count)

@@ -51,13 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string name(reinterpret_cast<const char*>(data + 2), name_len);
     std::string_view rest(reinterpret_cast<const char*>(data + 2 + name_len), size - 2 - name_len);
 
-    std::variant<shell::Json, std::vector<std::uint8_t>> body;
-    shell::Json parsed = (flags & 1) ? shell::Json(shell::Json::value_t::discarded)
-                                     : shell::Json::parse(rest, nullptr, false);
-    if (parsed.is_discarded())
-        body = std::vector<std::uint8_t>(rest.begin(), rest.end());
-    else
-        body = std::move(parsed);
+    // The shell's own reader of a call's JSON, as a page call gets it.
+    std::variant<shell::Json, std::vector<std::uint8_t>> body =
+        std::vector<std::uint8_t>(rest.begin(), rest.end());
+    if (!(flags & 1))
+        if (auto parsed = shell::parse_json(rest))
+            body = std::move(*parsed);
 
     fuzz_state::speech_found = flags & 0x10;
     std::shared_ptr<fakes::Window> window;

@@ -7,7 +7,9 @@
 #     trust the mock platform without any test-only code in the program;
 #   - the mock platform on 127.0.0.1:443, :8443 (HTTPS) and :80 (HTTP);
 #   - an X display (Xvfb) with a window manager (openbox);
-#   - a private D-Bus session with gnome-keyring's Secret Service, unlocked.
+#   - a private D-Bus session with gnome-keyring's Secret Service, unlocked;
+#   - the locale ps_AF.UTF-8 (decimal point U+066B) in $VEMRA_TEST_LOCPATH, for
+#     a test process to use with LOCPATH.
 # Usage: sandbox.sh COMMAND [ARGS...]
 set -euo pipefail
 here=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
@@ -30,6 +32,13 @@ if [ "$VEMRA_SANDBOX_STAGE" = ns ]; then
 
   { cat /etc/hosts; grep -v '^#' "$here/test_hosts" | awk 'NF{print "127.0.0.1 " $1}'; } > "$work/hosts"
   mount --bind "$work/hosts" /etc/hosts
+
+  # A locale whose decimal point is not "." but a two-byte character, for the
+  # tests of numbers read and written under the user's locale; made while the
+  # rest starts.
+  mkdir -p "$work/locale"
+  localedef -i ps_AF -f UTF-8 "$work/locale/ps_AF.UTF-8" > "$work/localedef.log" 2>&1 &
+  localedef_pid=$!
 
   bash "$here/make_test_ca.sh" "$work/ca"
   bundle=/etc/ssl/certs/ca-certificates.crt
@@ -59,6 +68,10 @@ if [ "$VEMRA_SANDBOX_STAGE" = ns ]; then
   xdpyinfo > /dev/null 2>&1 || { echo "sandbox: Xvfb did not start" >&2; exit 1; }
   openbox > "$work/openbox.log" 2>&1 &
   pids+=($!)
+
+  wait "$localedef_pid" || true
+  [ -s "$work/locale/ps_AF.UTF-8/LC_NUMERIC" ] || { echo "sandbox: localedef ps_AF failed" >&2; cat "$work/localedef.log" >&2; exit 1; }
+  export VEMRA_TEST_LOCPATH=$work/locale
 
   mkdir -p "$work/run" "$work/data"
   chmod 700 "$work/run"

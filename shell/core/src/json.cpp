@@ -1,10 +1,114 @@
-// Page-call JSON.
+// Page-call JSON: locale-independent numbers and lone surrogates mended.
 
 #include "shell/json.hpp"
 
+#include <locale.h>
+
+#include <exception>
+
 namespace shell {
+namespace {
+
+// The "C" locale for the calling thread while it lives: the JSON reader takes
+// its decimal point from localeconv() and reads numbers with strtod, both of
+// which follow the thread's locale, and GTK sets the process's locale from
+// the user's environment (where the decimal point may be "," or a two-byte
+// character). The rest of the program keeps the user's locale.
+class ClassicLocaleScope {
+  public:
+    ClassicLocaleScope() : previous_(uselocale(classic())) {}
+    ~ClassicLocaleScope() { uselocale(previous_); }
+    ClassicLocaleScope(const ClassicLocaleScope&) = delete;
+    ClassicLocaleScope& operator=(const ClassicLocaleScope&) = delete;
+
+  private:
+    static locale_t classic() {
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+        return c;
+    }
+    locale_t previous_;
+};
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of the escape "\uXXXX" at `at`, or -1 when there is none.
+long escaped_unit(std::string_view text, std::size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
+        return -1;
+    long unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        int d = hex_digit(text[i]);
+        if (d < 0)
+            return -1;
+        unit = unit * 16 + d;
+    }
+    return unit;
+}
+
+bool is_high(long unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool is_low(long unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+}  // namespace
+
+std::string mend_lone_surrogates(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool in_string = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (!in_string || c != '\\') {
+            if (c == '"')
+                in_string = !in_string;
+            out += c;
+            ++i;
+            continue;
+        }
+        long unit = escaped_unit(text, i);
+        if (unit < 0) {
+            // Another escape: the backslash and the character it escapes.
+            out.append(text.substr(i, 2));
+            i += 2;
+            continue;
+        }
+        if (is_high(unit) && is_low(escaped_unit(text, i + 6))) {
+            out.append(text.substr(i, 12));
+            i += 12;
+            continue;
+        }
+        if (is_high(unit) || is_low(unit))
+            out += "\\uFFFD";
+        else
+            out.append(text.substr(i, 6));
+        i += 6;
+    }
+    return out;
+}
+
+Result<Json> parse_json(std::string_view text) {
+    std::string mended = mend_lone_surrogates(text);
+    ClassicLocaleScope classic;
+    try {
+        return Json::parse(mended);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+}
 
 std::string dump_json(const Json& value) {
+    ClassicLocaleScope classic;
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 

@@ -92,12 +92,12 @@ void GtkApp::handle_page_call(const std::shared_ptr<GtkWindowBackend>& window,
     if (is_bytes) {
         body = std::move(raw);
     } else {
-        Json value = Json::parse(json, nullptr, false);
-        if (value.is_discarded()) {
+        auto value = parse_json(json);
+        if (!value) {
             reply.reject("the arguments of command " + name + " are not JSON");
             return;
         }
-        body = std::move(value);
+        body = std::move(*value);
     }
     std::vector<CommandGrant> grants;
     for (const CommandGrant* g : *granted)
