@@ -34,11 +34,7 @@ asio::awaitable<CommandResult> open_window_task(shell::AppHandle app, std::strin
                                                 std::optional<double> height,
                                                 std::optional<std::string> label,
                                                 std::optional<std::string> title) {
-    static const std::optional<weburl::Url> panel = [] {
-        auto parsed = weburl::parse(build::kPanelAddress);
-        return parsed ? std::optional(*parsed) : std::nullopt;
-    }();
-    co_return open_window(app, panel,
+    co_return open_window(app, panel_url(),
                           {std::move(url), width, height, std::move(label), std::move(title)});
 }
 
