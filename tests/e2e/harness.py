@@ -247,6 +247,32 @@ class App:
                 out[key.lower()] = int(value)
         return out
 
+    def frame_extents(self, wid=None):
+        """The window manager's frame around the window, _NET_FRAME_EXTENTS:
+        {"left", "right", "top", "bottom"}; None when it sets none."""
+        text = _run(["xprop", "-id", self._window(wid), "_NET_FRAME_EXTENTS"])
+        numbers = re.findall(r"\d+", text.partition("=")[2])
+        if len(numbers) != 4:
+            return None
+        return dict(zip(("left", "right", "top", "bottom"), map(int, numbers)))
+
+    def client_rect(self, wid=None):
+        """{"x", "y", "width", "height"} of the window's client area, x and y
+        in root coordinates (xwininfo's absolute position; the one xdotool
+        gives counts the frame's offset twice)."""
+        text = _run(["xwininfo", "-id", self._window(wid)])
+        out = {}
+        for key, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
+                           ("width", "Width"), ("height", "Height")):
+            found = re.search(r"^\s*%s:\s*(-?\d+)" % label, text, re.M)
+            if found:
+                out[key] = int(found.group(1))
+        return out
+
+    def windows(self):
+        """The ids of the program's visible X windows (by pid)."""
+        return _run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid)]).split()
+
     def screenshot(self, name, wid=None):
         """Saves a PNG of the window; gives its path."""
         path = os.path.join(self.h.artifacts, "%s-%s.png" % (self.h.scenario, name))
@@ -299,6 +325,22 @@ class App:
             f.write("\n".join(self.stdout()) + "\n")
         with open(base + ".err", "w") as f:
             f.write("\n".join(self.stderr()) + "\n")
+
+
+def active_window():
+    """The id of the window that has the focus, as the window manager says
+    (_NET_ACTIVE_WINDOW), in the decimal form xdotool gives; None for none."""
+    text = _run(["xprop", "-root", "_NET_ACTIVE_WINDOW"])
+    found = re.search(r"0x[0-9a-fA-F]+", text)
+    value = int(found.group(0), 16) if found else 0
+    return str(value) if value else None
+
+
+def workarea():
+    """{"x", "y", "width", "height"} of the desktop's work area (_NET_WORKAREA)."""
+    text = _run(["xprop", "-root", "_NET_WORKAREA"])
+    numbers = [int(n) for n in re.findall(r"\d+", text.partition("=")[2])[:4]]
+    return dict(zip(("x", "y", "width", "height"), numbers))
 
 
 def _group_members(pgid):

@@ -2,7 +2,9 @@
 
 #include "gtk_window.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "event_loop.hpp"
 #include "gtk_app.hpp"
@@ -43,6 +45,34 @@ bool is_minimized(GtkWindow* window) {
 
 int to_px(double logical) {
     return static_cast<int>(std::lround(logical));
+}
+
+// The width and height the window manager's frame adds to the window. Its
+// own word (_NET_FRAME_EXTENTS) is up to date as soon as the frame changes,
+// as when a window leaves the maximized state, where the frame window's
+// geometry lags behind.
+std::pair<int, int> frame_size(GdkWindow* window) {
+    if (!window)
+        return {0, 0};
+    GdkAtom type = GDK_NONE;
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    if (gdk_property_get(window, gdk_atom_intern_static_string("_NET_FRAME_EXTENTS"),
+                         gdk_atom_intern_static_string("CARDINAL"), 0, 4 * 4, FALSE, &type, &format,
+                         &length, &data) &&
+        format == 32 && length >= static_cast<gint>(4 * sizeof(long))) {
+        // Format-32 properties come as longs: left, right, top, bottom.
+        const long* extents = reinterpret_cast<const long*>(data);
+        std::pair<int, int> size{static_cast<int>(extents[0] + extents[1]),
+                                 static_cast<int>(extents[2] + extents[3])};
+        g_free(data);
+        return size;
+    }
+    g_free(data);
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(window, &frame);
+    return {std::max(0, frame.width - gdk_window_get_width(window)),
+            std::max(0, frame.height - gdk_window_get_height(window))};
 }
 
 }  // namespace
@@ -185,9 +215,11 @@ Status GtkWindowBackend::close() {
 
 Status GtkWindowBackend::set_fullscreen(bool on) {
     return request([on](GtkWindowBackend& w) {
-        if (on)
+        if (on) {
+            w.center_when_normal_ = false;
+            w.centring_.reset();
             gtk_window_fullscreen(GTK_WINDOW(w.window_));
-        else
+        } else
             gtk_window_unfullscreen(GTK_WINDOW(w.window_));
     });
 }
@@ -197,44 +229,97 @@ Status GtkWindowBackend::unmaximize() {
 }
 
 Status GtkWindowBackend::maximize() {
-    return request([](GtkWindowBackend& w) { gtk_window_maximize(GTK_WINDOW(w.window_)); });
+    return request([](GtkWindowBackend& w) {
+        w.center_when_normal_ = false;
+        w.centring_.reset();
+        gtk_window_maximize(GTK_WINDOW(w.window_));
+    });
 }
 
 Status GtkWindowBackend::set_inner_size(Size logical) {
     return request([logical](GtkWindowBackend& w) {
         // The web view fills the window, so the window's size is the inner size.
         w.default_size_ = logical;
+        int width = to_px(logical.width), height = to_px(logical.height);
         if (!gtk_widget_get_realized(w.window_))
-            gtk_window_set_default_size(GTK_WINDOW(w.window_), to_px(logical.width),
-                                        to_px(logical.height));
-        gtk_window_resize(GTK_WINDOW(w.window_), to_px(logical.width), to_px(logical.height));
+            gtk_window_set_default_size(GTK_WINDOW(w.window_), width, height);
+        gtk_window_resize(GTK_WINDOW(w.window_), width, height);
+        // The window grows to the web view's minimum where the size is below it.
+        int least_width = -1, least_height = -1;
+        gtk_widget_get_size_request(GTK_WIDGET(w.view_), &least_width, &least_height);
+        w.asked_size_ = {std::max(width, least_width), std::max(height, least_height)};
+        w.centring_.reset();
     });
 }
 
 Status GtkWindowBackend::center() {
     return request([](GtkWindowBackend& w) {
-        GdkDisplay* display = gtk_widget_get_display(w.window_);
+        w.centring_.reset();
+        // The window manager moves no maximized or fullscreen window; a
+        // request to leave that state is on its way when this follows one.
         GdkWindow* gdk_window = gtk_widget_get_window(w.window_);
-        GdkMonitor* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
-                                         : gdk_display_get_primary_monitor(display);
-        if (!monitor)
-            monitor = gdk_display_get_monitor(display, 0);
-        if (!monitor) {
-            gtk_window_set_position(GTK_WINDOW(w.window_), GTK_WIN_POS_CENTER);
+        if (gdk_window && (gdk_window_get_state(gdk_window) &
+                           (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN))) {
+            w.center_when_normal_ = true;
             return;
         }
-        GdkRectangle area;
-        gdk_monitor_get_workarea(monitor, &area);
-        int width = 0, height = 0;
-        gtk_window_get_size(GTK_WINDOW(w.window_), &width, &height);
-        gtk_window_move(GTK_WINDOW(w.window_), area.x + (area.width - width) / 2,
-                        area.y + (area.height - height) / 2);
+        w.move_to_center();
     });
 }
 
+void GtkWindowBackend::check_centring(std::pair<int, int> size) {
+    GdkWindow* gdk_window = gtk_widget_get_window(window_);
+    if (!gdk_window || (gdk_window_get_state(gdk_window) &
+                        (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)))
+        return;
+    // The window manager may give the frame of the normal state only after
+    // the state itself: centre again with the frame it has now.
+    if (frame_size(gdk_window) != centring_->frame)
+        post_later([self = shared_from_this()] {
+            if (!self->gone_ && self->centring_)
+                self->move_to_center();
+        });
+    else if (size == centring_->size)
+        centring_.reset();
+}
+
+void GtkWindowBackend::move_to_center() {
+    center_when_normal_ = false;
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkWindow* gdk_window = gtk_widget_get_window(window_);
+    GdkMonitor* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
+                                     : gdk_display_get_primary_monitor(display);
+    if (!monitor)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) {
+        gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+        return;
+    }
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    // The size the window is about to have, not the one it still has.
+    Centring target;
+    if (centring_)
+        target.size = centring_->size;
+    else if (asked_size_)
+        target.size = *asked_size_;
+    else
+        gtk_window_get_size(GTK_WINDOW(window_), &target.size.first, &target.size.second);
+    asked_size_.reset();
+    target.frame = frame_size(gdk_window);
+    centring_ = target;
+    // The position is that of the frame's top-left corner.
+    auto [width, height] = target.size;
+    auto [frame_width, frame_height] = target.frame;
+    gtk_window_move(GTK_WINDOW(window_), area.x + (area.width - width - frame_width) / 2,
+                    area.y + (area.height - height - frame_height) / 2);
+}
+
 Status GtkWindowBackend::set_decorations(bool on) {
-    return request(
-        [on](GtkWindowBackend& w) { gtk_window_set_decorated(GTK_WINDOW(w.window_), on); });
+    return request([on](GtkWindowBackend& w) {
+        w.centring_.reset();
+        gtk_window_set_decorated(GTK_WINDOW(w.window_), on);
+    });
 }
 
 Status GtkWindowBackend::navigate(const weburl::Url& url) {
@@ -359,6 +444,10 @@ gboolean GtkWindowBackend::on_configure(GtkWidget*, GdkEventConfigure* event, gp
     w->y_ = event->y;
     w->width_ = event->width;
     w->height_ = event->height;
+    if (w->asked_size_ == std::pair{event->width, event->height})
+        w->asked_size_.reset();
+    if (w->centring_)
+        w->check_centring(std::pair{event->width, event->height});
     if (moved)
         w->emit_event({WindowEvent::Kind::Moved});
     if (resized)
@@ -384,6 +473,13 @@ gboolean GtkWindowBackend::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 gboolean GtkWindowBackend::on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     auto* w = static_cast<GtkWindowBackend*>(data);
     w->fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    if (w->center_when_normal_ &&
+        !(event->new_window_state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)))
+        // After GTK's own handler has taken the new state in.
+        post_later([self = w->shared_from_this()] {
+            if (!self->gone_ && self->center_when_normal_)
+                self->move_to_center();
+        });
     return FALSE;
 }
 

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/window.hpp"
@@ -75,6 +77,11 @@ class GtkWindowBackend final : public WindowBackend,
     Result<T> query(std::function<Result<T>(GtkWindowBackend&)> op);
     void emit_event(const WindowEvent& event);
     void unminimize();  // without asking for the focus
+    // Moves the window with its frame to the middle of its monitor's work
+    // area, for the size last asked for when the window has not reached it yet.
+    void move_to_center();
+    // After a configure event of `size`, while a centring may still move.
+    void check_centring(std::pair<int, int> size);
 
     static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
     static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
@@ -100,6 +107,18 @@ class GtkWindowBackend final : public WindowBackend,
     bool fullscreen_ = false;
     int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
     bool placed_ = false;
+    // The size last asked for, until the window reports it.
+    std::optional<std::pair<int, int>> asked_size_;
+    // A centring asked for while the window was maximized or fullscreen,
+    // done once it is neither.
+    bool center_when_normal_ = false;
+    // The last centring, until the window has its size in the frame it was
+    // centred with.
+    struct Centring {
+        std::pair<int, int> size;
+        std::pair<int, int> frame;
+    };
+    std::optional<Centring> centring_;
     Size default_size_{800, 600};
 };
 
