@@ -9,7 +9,6 @@
 #include "vemra/app/update.hpp"
 #include "vemra/app/window_commands.hpp"
 #include "vemra/app_signin/commands.hpp"
-#include "vemra/build_settings.hpp"
 #include "vemra/config/permissions.hpp"
 
 namespace vemra::app {
