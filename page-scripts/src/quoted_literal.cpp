@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "utf8/utf8.hpp"
 #include "vemra/pages/pages.hpp"
-#include "vemra/text/unicode.hpp"
 
 namespace vemra::pages {
 namespace {
@@ -58,7 +58,7 @@ std::string quoted_literal(std::string_view text) {
     out += '"';
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const vemra::text::Decoded decoded = vemra::text::decode_first(text.substr(pos));
+        const utf8::Decoded decoded = utf8::decode(text.substr(pos));
         pos += decoded.length;
         if (!decoded.valid) {
             out += "\\u{fffd}";  // each maximal ill-formed subsequence
@@ -93,7 +93,7 @@ std::string quoted_literal(std::string_view text) {
                 if (needs_code_escape(cp)) {
                     append_code_escape(out, cp);
                 } else {
-                    vemra::text::append_utf8(out, cp);
+                    utf8::append(out, cp);
                 }
         }
     }

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "fuzz_state.hpp"
+#include "utf8/utf8.hpp"
 #include "vemra/app/process.hpp"
-#include "vemra/text/unicode.hpp"
 
 namespace vemra::app::proc {
 
@@ -32,8 +32,8 @@ shell::Status start_detached(const std::vector<std::string>& argv, Output output
         if (argv[argv.size() - 2] != "--" || (argv.size() != 5 && argv.size() != 7))
             std::abort();
         const std::string& text = argv.back();
-        if (text::first_scalars(text, 400).size() != text.size() ||
-            text::trim_white_space(text).empty())
+        if (utf8::first_scalars(text, 400).size() != text.size() ||
+            utf8::trim_white_space(text).empty())
             std::abort();
         return {};
     }

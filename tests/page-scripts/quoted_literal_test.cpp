@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "utf8/utf8.hpp"
 #include "vemra/pages/pages.hpp"
-#include "vemra/text/unicode.hpp"
 
 namespace {
 
@@ -102,7 +102,7 @@ std::vector<std::string> evaluation_inputs() {
         std::string text;
         for (int j = 0; j < 24; ++j) {
             const auto& r = ranges[rng() % std::size(ranges)];
-            vemra::text::append_utf8(text, r[0] + rng() % (r[1] - r[0] + 1));
+            utf8::append(text, r[0] + rng() % (r[1] - r[0] + 1));
         }
         inputs.push_back(text);
     }

@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "../common/unicode.hpp"
+#include "utf8/utf8.hpp"
 #include "vemra/signin/credential_store.hpp"
 
 namespace vemra::signin::credential {
@@ -200,7 +200,7 @@ Outcome<std::string> lookup_secret(const std::string& service, const std::string
     secret_value_unref(value);
     // A zero byte is valid UTF-8 (g_utf8_validate would refuse it): such a
     // text is a damaged record, not a store failure.
-    if (!detail::is_utf8(secret)) {
+    if (!utf8::is_valid(secret)) {
         return std::unexpected(Error::failure("Secret Service: the stored secret is not UTF-8"));
     }
     return secret;

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "../common/unicode.hpp"
+#include "utf8/utf8.hpp"
 
 namespace vemra::signin {
 
@@ -34,7 +34,7 @@ std::filesystem::path temp_dir() {
 
 std::string signin_dir_name(std::optional<std::string_view> home) {
     std::uint32_t hash = 0x84222325u;  // low 32 bits of the FNV-1a offset basis
-    if (home && detail::is_utf8(*home)) {
+    if (home && utf8::is_valid(*home)) {
         for (char c : *home) {
             hash ^= static_cast<unsigned char>(c);
             hash *= 0x1b3u;  // low 32 bits of the FNV-1a prime

@@ -8,16 +8,16 @@
 #include <charconv>
 #include <string>
 
-#include "../common/unicode.hpp"
+#include "utf8/utf8.hpp"
 #include "vemra/signin/dir.hpp"
 
 namespace vemra::signin {
 
 std::int64_t parse_signed_out_at(std::string_view content) {
-    if (!detail::is_utf8(content)) {
+    if (!utf8::is_valid(content)) {
         return 0;
     }
-    std::string_view text = detail::trim_unicode(content);
+    std::string_view text = utf8::trim_white_space(content);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';

@@ -1,6 +1,6 @@
 #include "vemra/signin/handoff.hpp"
 
-#include "../common/unicode.hpp"
+#include "utf8/utf8.hpp"
 
 namespace vemra::signin {
 
@@ -24,7 +24,7 @@ std::string percent_encode(std::string_view text) {
 }
 
 std::string next_path(std::string_view address) {
-    std::string_view text = detail::trim_unicode(address);
+    std::string_view text = utf8::trim_white_space(address);
     if (auto scheme = text.find("://"); scheme != std::string_view::npos) {
         text.remove_prefix(scheme + 3);
     }

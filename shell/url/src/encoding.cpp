@@ -1,4 +1,4 @@
-// Percent-encode sets, percent decoding and UTF-8 well-formedness.
+// Percent-encode sets, percent decoding and the special schemes.
 
 #include <cstdint>
 
@@ -72,75 +72,6 @@ std::string percent_decode(std::string_view text) {
         } else {
             out.push_back(static_cast<char>(c));
         }
-    }
-    return out;
-}
-
-namespace {
-// One UTF-8 unit at text[i]: a well-formed sequence (valid, its length), or
-// the bytes a decoder takes for one U+FFFD there (the maximal subpart of a
-// well-formed sequence, at least one byte).
-struct Utf8Unit {
-    std::size_t length;
-    bool valid;
-};
-
-Utf8Unit utf8_unit(std::string_view text, std::size_t i) {
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    if (b0 < 0x80) {
-        return {1, true};
-    }
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        lo = b0 == 0xE0 ? 0xA0 : 0x80;
-        hi = b0 == 0xED ? 0x9F : 0xBF;  // no surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        lo = b0 == 0xF0 ? 0x90 : 0x80;
-        hi = b0 == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return {1, false};
-    }
-    std::size_t k = 1;
-    for (; k < len && i + k < text.size(); ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) {
-            break;
-        }
-    }
-    return {k, k == len};
-}
-}  // namespace
-
-bool is_valid_utf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const Utf8Unit unit = utf8_unit(text, i);
-        if (!unit.valid) {
-            return false;
-        }
-        i += unit.length;
-    }
-    return true;
-}
-
-std::string utf8_sanitize(std::string_view text) {
-    if (is_valid_utf8(text)) {
-        return std::string(text);
-    }
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (std::size_t i = 0; i < text.size();) {
-        const Utf8Unit unit = utf8_unit(text, i);
-        if (unit.valid) {
-            out.append(text.substr(i, unit.length));
-        } else {
-            out.append("\xEF\xBF\xBD");
-        }
-        i += unit.length;
     }
     return out;
 }

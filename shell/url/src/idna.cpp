@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "internal.hpp"
+#include "utf8/utf8.hpp"
 
 namespace weburl::detail {
 
@@ -43,7 +44,7 @@ std::expected<std::string, std::string> label_to_ascii(const std::string& label)
 }  // namespace
 
 std::expected<std::string, std::string> domain_to_ascii(std::string_view domain) {
-    if (!is_valid_utf8(domain)) {
+    if (!utf8::is_valid(domain)) {
         return std::unexpected("invalid domain character");
     }
     // ASCII forbidden code points fail whatever the IDNA processing does

@@ -1,6 +1,6 @@
 #pragma once
 // Pieces shared by the parser's source files: percent-encode sets, percent
-// decoding, UTF-8 checks and host parsing.
+// decoding and host parsing.
 
 #include <expected>
 #include <string>
@@ -20,11 +20,6 @@ void append_encoded(std::string& out, std::string_view text, EncodeSet set);
 
 // "%XX" sequences become their byte; any other '%' stays as it is.
 std::string percent_decode(std::string_view text);
-
-// Replaces every ill-formed UTF-8 sequence with U+FFFD, as a UTF-8 decoder
-// does.
-std::string utf8_sanitize(std::string_view text);
-bool is_valid_utf8(std::string_view text);
 
 inline bool is_ascii_alpha(unsigned char c) {
     return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "internal.hpp"
+#include "utf8/utf8.hpp"
 #include "weburl/url.hpp"
 
 namespace weburl {
@@ -56,7 +57,7 @@ std::string preprocess(std::string_view input) {
             out.push_back(c);
         }
     }
-    return utf8_sanitize(out);
+    return utf8::replace_invalid(out);
 }
 
 bool is_windows_drive_letter(std::string_view s) {

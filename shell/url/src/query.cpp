@@ -1,6 +1,7 @@
 // Reading one value out of an application/x-www-form-urlencoded query.
 
 #include "internal.hpp"
+#include "utf8/utf8.hpp"
 #include "weburl/url.hpp"
 
 namespace weburl {
@@ -14,7 +15,7 @@ std::string form_decode(std::string_view text) {
             c = ' ';
         }
     }
-    return detail::utf8_sanitize(detail::percent_decode(plus_replaced));
+    return utf8::replace_invalid(detail::percent_decode(plus_replaced));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "vemra/app/boot_language.hpp"
 
+#include "utf8/utf8.hpp"
 #include "vemra/app/process.hpp"
-#include "vemra/text/unicode.hpp"
 
 namespace vemra::app {
 
@@ -32,8 +32,8 @@ std::optional<std::uint32_t> last_token_number(std::string_view output) {
     std::size_t token_end = 0;
     bool in_token = false;
     for (std::size_t at = 0; at < output.size();) {
-        const text::Decoded d = text::decode_first(output.substr(at));
-        const bool space = d.valid && text::is_white_space(d.value);
+        const utf8::Decoded d = utf8::decode(output.substr(at));
+        const bool space = d.valid && utf8::is_white_space(d.value);
         if (!space && !in_token)
             token_begin = at;
         if (!space)

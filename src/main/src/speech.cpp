@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "utf8/utf8.hpp"
 #include "vemra/app/process.hpp"
-#include "vemra/text/unicode.hpp"
 
 namespace vemra::app::speech {
 namespace {
@@ -73,8 +73,8 @@ shell::Result<shell::Json> tts_speak(std::string text, std::optional<std::string
                                      std::optional<float> rate) {
     if (!find_speech_backend())
         return shell::fail("no tts backend");
-    std::string_view cut = text::first_scalars(text, kTextLimit);
-    if (text::trim_white_space(cut).empty())
+    std::string_view cut = utf8::first_scalars(text, kTextLimit);
+    if (utf8::trim_white_space(cut).empty())
         return shell::Json(nullptr);
     silence();
     auto started = proc::start_detached(speaking_command(cut, lang, rate.value_or(1.0f)),

@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "utf8/utf8.hpp"
 #include "vemra/app/process.hpp"
 #include "vemra/app/update.hpp"
 #include "vemra/app/update_files.hpp"
 #include "vemra/fatal.hpp"
-#include "vemra/text/unicode.hpp"
 
 namespace vemra::app::update {
 namespace {
@@ -22,18 +22,7 @@ constexpr std::string_view kNoDownload = "no download in progress";
 
 // The path as valid UTF-8, with U+FFFD for each ill-formed sequence.
 std::string path_text(const fs::path& path) {
-    const std::string& raw = path.native();
-    std::string out;
-    out.reserve(raw.size());
-    for (std::string_view rest = raw; !rest.empty();) {
-        const text::Decoded d = text::decode_first(rest);
-        if (d.valid)
-            out.append(rest.substr(0, d.length));
-        else
-            text::append_utf8(out, d.value);
-        rest.remove_prefix(d.length);
-    }
-    return out;
+    return utf8::replace_invalid(path.native());
 }
 
 std::vector<std::string> installer_command(InstallerKind kind, const fs::path& path) {

@@ -1,8 +1,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "utf8/utf8.hpp"
 #include "vemra/app_signin/app_signin.hpp"
-#include "vemra/text/unicode.hpp"
 
 namespace vemra::app_signin {
 
@@ -11,9 +11,9 @@ bool shared_signin_enabled() {
     if (!raw)
         return true;
     std::string_view value(raw);
-    if (!text::is_valid_utf8(value))
+    if (!utf8::is_valid(value))
         return true;
-    return text::trim_white_space(value) != "0";
+    return utf8::trim_white_space(value) != "0";
 }
 
 }  // namespace vemra::app_signin

@@ -3,9 +3,9 @@
 #include <string_view>
 #include <utility>
 
+#include "utf8/utf8.hpp"
 #include "vemra/app_signin/context.hpp"
 #include "vemra/signin/lock.hpp"
-#include "vemra/text/unicode.hpp"
 
 namespace vemra::app_signin {
 namespace {
@@ -20,7 +20,7 @@ signin::SigninContext job_context(std::filesystem::path dir) {
 }
 
 bool blank(std::string_view text) {
-    return text::trim_white_space(text).empty();
+    return utf8::trim_white_space(text).empty();
 }
 
 // The client session for the ticket, stored as a new shared record. Only the

@@ -1,12 +1,14 @@
-#include "vemra/text/unicode.hpp"
+#include "utf8/utf8.hpp"
 
-namespace vemra::text {
+namespace utf8 {
 namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // Length of the white-space scalar that ends `s`, or 0.
 std::size_t trailing_space(std::string_view s) {
     for (std::size_t len = 1; len <= 4 && len <= s.size(); ++len) {
-        Decoded d = decode_first(s.substr(s.size() - len));
+        Decoded d = decode(s.substr(s.size() - len));
         if (d.valid && d.length == len)
             return is_white_space(d.value) ? len : 0;
     }
@@ -15,8 +17,9 @@ std::size_t trailing_space(std::string_view s) {
 
 }  // namespace
 
-Decoded decode_first(std::string_view text) {
-    constexpr Decoded kIllFormed{0xFFFD, 1, false};
+Decoded decode(std::string_view text) {
+    if (text.empty())
+        return {0xFFFD, 0, false};
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(0);
     if (lead < 0x80)
@@ -44,7 +47,7 @@ Decoded decode_first(std::string_view text) {
         else if (lead == 0xF4)
             upper = 0x8F;  // nothing above U+10FFFF
     } else {
-        return kIllFormed;
+        return {0xFFFD, 1, false};
     }
     std::size_t length = 1;
     for (std::size_t i = 0; i < need; ++i, ++length) {
@@ -57,7 +60,7 @@ Decoded decode_first(std::string_view text) {
     return {cp, length, true};
 }
 
-void append_utf8(std::string& out, char32_t c) {
+void append(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -75,14 +78,27 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-bool is_valid_utf8(std::string_view text) {
+bool is_valid(std::string_view text) {
     while (!text.empty()) {
-        Decoded d = decode_first(text);
+        Decoded d = decode(text);
         if (!d.valid)
             return false;
         text.remove_prefix(d.length);
     }
     return true;
+}
+
+std::string replace_invalid(std::string_view text) {
+    if (is_valid(text))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    while (!text.empty()) {
+        Decoded d = decode(text);
+        out += d.valid ? text.substr(0, d.length) : kReplacement;
+        text.remove_prefix(d.length);
+    }
+    return out;
 }
 
 bool is_white_space(char32_t c) {
@@ -109,7 +125,7 @@ bool is_white_space(char32_t c) {
 
 std::string_view trim_white_space(std::string_view text) {
     while (!text.empty()) {
-        Decoded d = decode_first(text);
+        Decoded d = decode(text);
         if (!d.valid || !is_white_space(d.value))
             break;
         text.remove_prefix(d.length);
@@ -122,10 +138,10 @@ std::string_view trim_white_space(std::string_view text) {
 std::string_view first_scalars(std::string_view text, std::size_t count) {
     std::size_t at = 0;
     for (std::size_t n = 0; n < count && at < text.size(); ++n) {
-        Decoded d = decode_first(text.substr(at));
+        Decoded d = decode(text.substr(at));
         at += d.valid ? d.length : 1;
     }
     return text.substr(0, at);
 }
 
-}  // namespace vemra::text
+}  // namespace utf8
