@@ -134,6 +134,40 @@ void store_raw(const CredentialTarget& target, std::string_view bytes) {
 
 }  // namespace
 
+// An entry that another app stored under a schema name of its own (as
+// secret-tool does) is the same entry: storing replaces its secret and leaves
+// exactly one item behind.
+TEST_F(CredentialEntry, StoringReplacesAnEntryMadeUnderAnotherSchemaName) {
+    static const SecretSchema generic = [] {
+        SecretSchema s{};
+        s.name = "org.freedesktop.Secret.Generic";
+        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    GError* error = nullptr;
+    ASSERT_TRUE(secret_password_store_sync(&generic, SECRET_COLLECTION_DEFAULT, "other app", "old",
+                                           nullptr, &error, "service", target_.service.c_str(),
+                                           "account", "shared", nullptr));
+    SharedRecord record{1, "u1", kToken, 1};
+    ASSERT_TRUE(vault_put(target_, record.to_json()).has_value());
+
+    static const SecretSchema any = [] {
+        SecretSchema s{};
+        s.name = "any";
+        s.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    GList* items =
+        secret_password_search_sync(&any, SECRET_SEARCH_ALL, nullptr, &error, "service",
+                                    target_.service.c_str(), "account", "shared", nullptr);
+    EXPECT_EQ(g_list_length(items), 1u);
+    g_list_free_full(items, g_object_unref);
+    EXPECT_EQ(stored_text(), record.to_json());
+}
+
 TEST_F(CredentialEntry, SecretThatIsNotUtf8IsAStoreFailure) {
     store_raw(target_, "{\xff\xfe}");
     auto read = read_shared_record(target_);

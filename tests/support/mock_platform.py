@@ -11,6 +11,7 @@ through a control API under /__mock/ on any host:
                         "status": 200, "body": "...", "json": {...},
                         "content_type": "...", "headers": {...},
                         "delay_ms": 0, "stall": false, "stall_body": false,
+                        "drop": false,
                         "times": N (optional: use the route N times, then drop it)}
                                           answer requests of that path
   GET  /__mock/requests                   the requests seen (except /__mock/)
@@ -18,7 +19,8 @@ through a control API under /__mock/ on any host:
   GET  /__mock/reports                    the reports, in order
 
 A request with no route gets 404. "stall" never answers; "stall_body" sends
-the headers and half of the body, then stops. Routes are matched on the path
+the headers and half of the body, then stops; "drop" closes the connection
+without an answer, as a server that is gone. Routes are matched on the path
 without its query; a host-specific route wins over a general one.
 """
 import json
@@ -132,6 +134,13 @@ class Handler(BaseHTTPRequestHandler):
             time.sleep(route["delay_ms"] / 1000.0)
         if route.get("stall"):
             time.sleep(3600)
+            return
+        if route.get("drop"):
+            self.close_connection = True
+            try:
+                self.connection.shutdown(2)
+            except OSError:
+                pass
             return
         if "json" in route:
             payload = json.dumps(route["json"]).encode()

@@ -142,8 +142,44 @@ Error locked() {
     return Error::failure("Secret Service: the entry is locked");
 }
 
+using Value = std::unique_ptr<SecretValue, decltype([](SecretValue* v) { secret_value_unref(v); })>;
+
+Value text_value(const std::string& secret) {
+    return Value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
+}
+
+// An entry that exists, whoever made it (another app of the maker may have
+// stored it under another schema name), gets the new secret in place, so that
+// a reader sees the old or the new one and never two entries; any duplicate
+// is removed.
+Outcome<void> replace_secret(const ItemList& items, const std::string& secret,
+                             GCancellable* cancellable) {
+    if (any_locked(items)) {
+        return std::unexpected(locked());
+    }
+    GError* error = nullptr;
+    Value value = text_value(secret);
+    if (!secret_item_set_secret_sync(SECRET_ITEM(items.get()->data), value.get(), cancellable,
+                                     &error)) {
+        return std::unexpected(from_gerror(error, "store failed"));
+    }
+    for (GList* at = items.get()->next; at != nullptr; at = at->next) {
+        if (!secret_item_delete_sync(SECRET_ITEM(at->data), cancellable, &error)) {
+            g_clear_error(&error);  // the new secret is stored all the same
+        }
+    }
+    return {};
+}
+
 Outcome<void> store_secret(const std::string& service, const std::string& account,
                            const std::string& secret, GCancellable* cancellable) {
+    auto items = find_items(service, account, SECRET_SEARCH_ALL, cancellable);
+    if (!items) {
+        return std::unexpected(std::move(items.error()));
+    }
+    if (*items) {
+        return replace_secret(*items, secret, cancellable);
+    }
     GError* error = nullptr;
     SecretService* ss = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, &error);
     if (ss == nullptr) {
@@ -164,13 +200,10 @@ Outcome<void> store_secret(const std::string& service, const std::string& accoun
         }
     }
     std::string label = account + "." + service;
-    SecretValue* value =
-        secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
-    gboolean ok = secret_password_store_binary_sync(
-        schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, cancellable, &error, "service",
-        service.c_str(), "account", account.c_str(), nullptr);
-    secret_value_unref(value);
-    if (!ok) {
+    Value value = text_value(secret);
+    if (!secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                           value.get(), cancellable, &error, "service",
+                                           service.c_str(), "account", account.c_str(), nullptr)) {
         return std::unexpected(from_gerror(error, "store failed"));
     }
     return {};
