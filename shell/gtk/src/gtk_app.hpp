@@ -16,28 +16,15 @@
 
 #include "shell/app.hpp"
 #include "shell/invoke.hpp"
+#include "shell/page_call.hpp"
 
 namespace shell::gtk {
 
 class GtkWindowBackend;
 
-// A page listener registered through "plugin:event|listen".
-struct PageListener {
-    std::uint64_t id = 0;
-    std::string label;     // the window whose page listens
-    std::string document;  // the listening document, as the web-process extension names it
-    std::uint64_t handler = 0;
-    std::string event;
-};
-
-// Who made a page call, as the web-process extension reported it.
-struct PageCaller {
-    std::string label;
-    std::string document;
-    std::uint64_t frame_id = 0;
-};
-
-class GtkApp final : public AppBackend, public std::enable_shared_from_this<GtkApp> {
+class GtkApp final : public AppBackend,
+                     public BuiltinHost,
+                     public std::enable_shared_from_this<GtkApp> {
   public:
     GtkApp(ApplicationContext context, CommandHandler handler);
 
@@ -59,10 +46,11 @@ class GtkApp final : public AppBackend, public std::enable_shared_from_this<GtkA
     void handle_page_call(const std::shared_ptr<GtkWindowBackend>& window,
                           WebKitUserMessage* message);
     void window_destroyed(const std::string& label);
-    std::uint64_t add_page_listener(PageListener listener);
+    std::uint64_t add_page_listener(PageListener listener) override;
     // Only the document that registered a listener removes it.
     bool remove_page_listener(const std::string& label, const std::string& document,
-                              std::uint64_t id);
+                              std::uint64_t id) override;
+    Status toggle_maximize(std::string_view label) override;
     int exit_code() const { return exit_code_; }
 
   private:
@@ -89,9 +77,5 @@ class GtkApp final : public AppBackend, public std::enable_shared_from_this<GtkA
     bool cleaned_ = false;
     int exit_code_ = 0;
 };
-
-// Answers the shell's own page commands ("plugin:..."), after the access check.
-void handle_builtin(GtkApp& app, GtkWindowBackend& window, const PageCaller& caller,
-                    Invocation& inv);
 
 }  // namespace shell::gtk

@@ -1,9 +1,9 @@
-// The shell's own page commands: application information, events, windows.
+// The shell's own page commands: application information, events, and the
+// calling window's state.
 
-#include "gtk_app.hpp"
-#include "gtk_window.hpp"
+#include "shell/page_call.hpp"
 
-namespace shell::gtk {
+namespace shell {
 namespace {
 
 template <class T>
@@ -12,6 +12,13 @@ void answer(Invocation& inv, const Result<T>& value) {
         inv.reply.resolve(*value);
     else
         inv.reply.reject(value.error());
+}
+
+void answer(Invocation& inv, const Status& done) {
+    if (done)
+        inv.reply.resolve(nullptr);
+    else
+        inv.reply.reject(done.error());
 }
 
 std::optional<std::uint64_t> read_u64(const Invocation& inv, const char* key) {
@@ -32,6 +39,12 @@ Json read_payload(const Invocation& inv) {
     return it == body->end() ? Json(nullptr) : *it;
 }
 
+std::string not_a_count(const Invocation& inv, std::string_view key) {
+    std::string out = "invalid args `";
+    out.append(key).append("` for command `").append(inv.command);
+    return out + "`: expected a non-negative integer";
+}
+
 std::string product_name(const ApplicationContext& c) {
     return c.config.product_name.empty() ? c.package.name : c.config.product_name;
 }
@@ -40,12 +53,50 @@ std::string version_text(const ApplicationContext& c) {
     return c.config.version.empty() ? c.package.version.to_string() : c.config.version;
 }
 
+void answer_event(BuiltinHost& host, const PageCaller& caller, Invocation& inv) {
+    const std::string& name = inv.command;
+    if (name == "plugin:event|listen") {
+        auto event = args::text(inv, "event");
+        if (!event)
+            return inv.reply.reject(event.error());
+        auto handler = read_u64(inv, "handler");
+        if (!handler)
+            return inv.reply.reject(not_a_count(inv, "handler"));
+        PageListener listener;
+        listener.label = caller.label;
+        listener.document = caller.document;
+        listener.handler = *handler;
+        listener.event = *event;
+        return inv.reply.resolve(host.add_page_listener(std::move(listener)));
+    }
+    if (name == "plugin:event|unlisten") {
+        auto id = read_u64(inv, "eventId");
+        if (!id)
+            return inv.reply.reject(not_a_count(inv, "eventId"));
+        host.remove_page_listener(caller.label, caller.document, *id);
+        return inv.reply.resolve(nullptr);
+    }
+    // emit and emit_to
+    std::optional<std::string> target;
+    if (name == "plugin:event|emit_to") {
+        auto t = args::text(inv, "target");
+        if (!t)
+            return inv.reply.reject(t.error());
+        target = *t;
+    }
+    auto event = args::text(inv, "event");
+    if (!event)
+        return inv.reply.reject(event.error());
+    Json payload = read_payload(inv);
+    answer(inv, target ? inv.app.emit_to(*target, *event, payload) : inv.app.emit(*event, payload));
+}
+
 }  // namespace
 
-void handle_builtin(GtkApp& app, GtkWindowBackend& window, const PageCaller& caller,
+void answer_builtin(BuiltinHost& host, WindowBackend& window, const PageCaller& caller,
                     Invocation& inv) {
     const std::string& name = inv.command;
-    const ApplicationContext& c = app.context();
+    const ApplicationContext& c = inv.app.context();
 
     if (name == "plugin:app|name")
         return inv.reply.resolve(product_name(c));
@@ -54,45 +105,9 @@ void handle_builtin(GtkApp& app, GtkWindowBackend& window, const PageCaller& cal
     if (name == "plugin:app|identifier")
         return inv.reply.resolve(c.config.identifier);
 
-    if (name == "plugin:event|listen") {
-        auto event = args::text(inv, "event");
-        if (!event)
-            return inv.reply.reject(event.error());
-        auto handler = read_u64(inv, "handler");
-        if (!handler)
-            return inv.reply.reject("invalid args `handler` for command `" + name +
-                                    "`: expected a non-negative integer");
-        PageListener listener;
-        listener.label = caller.label;
-        listener.document = caller.document;
-        listener.handler = *handler;
-        listener.event = *event;
-        return inv.reply.resolve(app.add_page_listener(std::move(listener)));
-    }
-    if (name == "plugin:event|unlisten") {
-        auto id = read_u64(inv, "eventId");
-        if (!id)
-            return inv.reply.reject("invalid args `eventId` for command `" + name +
-                                    "`: expected a non-negative integer");
-        app.remove_page_listener(caller.label, caller.document, *id);
-        return inv.reply.resolve(nullptr);
-    }
-    if (name == "plugin:event|emit" || name == "plugin:event|emit_to") {
-        std::optional<std::string> target;
-        if (name == "plugin:event|emit_to") {
-            auto t = args::text(inv, "target");
-            if (!t)
-                return inv.reply.reject(t.error());
-            target = *t;
-        }
-        auto event = args::text(inv, "event");
-        if (!event)
-            return inv.reply.reject(event.error());
-        auto sent = app.emit(*event, read_payload(inv), target);
-        if (!sent)
-            return inv.reply.reject(sent.error());
-        return inv.reply.resolve(nullptr);
-    }
+    if (name == "plugin:event|listen" || name == "plugin:event|unlisten" ||
+        name == "plugin:event|emit" || name == "plugin:event|emit_to")
+        return answer_event(host, caller, inv);
 
     if (name == "plugin:window|title")
         return answer(inv, window.title());
@@ -112,17 +127,11 @@ void handle_builtin(GtkApp& app, GtkWindowBackend& window, const PageCaller& cal
         return answer(inv, window.is_focused());
     if (name == "plugin:window|is_decorated")
         return answer(inv, window.is_decorated());
-    if (name == "plugin:window|toggle_maximize") {
-        window.toggle_maximize();
-        return inv.reply.resolve(nullptr);
-    }
-    if (name == "plugin:window|close") {
-        auto closed = window.close();
-        if (!closed)
-            return inv.reply.reject(closed.error());
-        return inv.reply.resolve(nullptr);
-    }
+    if (name == "plugin:window|toggle_maximize")
+        return answer(inv, host.toggle_maximize(window.label()));
+    if (name == "plugin:window|close")
+        return answer(inv, window.close());
     inv.reply.reject("Command " + name + " not found");
 }
 
-}  // namespace shell::gtk
+}  // namespace shell
