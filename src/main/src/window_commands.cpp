@@ -38,10 +38,10 @@ bool label_char(char c) {
            c == '-';
 }
 
-shell::Result<nlohmann::json> answer(const shell::Status& status) {
+shell::Result<shell::Json> answer(const shell::Status& status) {
     if (!status)
         return shell::fail(status.error());
-    return nlohmann::json(nullptr);
+    return shell::Json(nullptr);
 }
 
 }  // namespace
@@ -86,9 +86,8 @@ std::string child_init_script(const weburl::Url& panel) {
     return script;
 }
 
-shell::Result<nlohmann::json> window_ctl(const shell::Window& window, std::string_view op_name,
-                                         std::optional<double> width,
-                                         std::optional<double> height) {
+shell::Result<shell::Json> window_ctl(const shell::Window& window, std::string_view op_name,
+                                      std::optional<double> width, std::optional<double> height) {
     auto op = window_op(op_name);
     if (!op)
         return shell::fail("vemra_window_ctl: unknown op");
@@ -101,7 +100,7 @@ shell::Result<nlohmann::json> window_ctl(const shell::Window& window, std::strin
             if (auto sized = window.set_inner_size(window_ctl_size(width, height)); !sized)
                 return shell::fail(sized.error());
             (void)window.center();
-            return nlohmann::json(nullptr);
+            return shell::Json(nullptr);
         }
         case WindowOp::Close:
             return answer(window.close());
@@ -120,9 +119,9 @@ shell::Result<nlohmann::json> window_ctl(const shell::Window& window, std::strin
     return shell::fail("vemra_window_ctl: unknown op");
 }
 
-shell::Result<nlohmann::json> open_window(const shell::AppHandle& app,
-                                          const std::optional<weburl::Url>& panel,
-                                          OpenWindowArgs args) {
+shell::Result<shell::Json> open_window(const shell::AppHandle& app,
+                                       const std::optional<weburl::Url>& panel,
+                                       OpenWindowArgs args) {
     if (!panel)
         return shell::fail("vemra_open_window: no panel address");
     auto target = weburl::parse(args.url);
@@ -137,7 +136,7 @@ shell::Result<nlohmann::json> open_window(const shell::AppHandle& app,
     if (auto existing = app.get_window(label)) {
         (void)existing->show();
         (void)existing->focus();
-        return nlohmann::json(nullptr);
+        return shell::Json(nullptr);
     }
 
     const shell::Size size = child_window_size(args.width, args.height);
@@ -152,7 +151,7 @@ shell::Result<nlohmann::json> open_window(const shell::AppHandle& app,
     if (!window)
         return shell::fail(window.error());
     (void)window->focus();
-    return nlohmann::json(nullptr);
+    return shell::Json(nullptr);
 }
 
 }  // namespace vemra::app

@@ -6,9 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "shell/app.hpp"
+#include "shell/json.hpp"
 #include "shell/result.hpp"
 #include "shell/window.hpp"
 #include "weburl/url.hpp"
@@ -43,8 +42,8 @@ std::string child_init_script(const weburl::Url& panel);
 
 // vemra_window_ctl on `window`: null, or the failure that counts for the op,
 // or "vemra_window_ctl: unknown op".
-shell::Result<nlohmann::json> window_ctl(const shell::Window& window, std::string_view op,
-                                         std::optional<double> width, std::optional<double> height);
+shell::Result<shell::Json> window_ctl(const shell::Window& window, std::string_view op,
+                                      std::optional<double> width, std::optional<double> height);
 
 // What vemra_open_window is asked for.
 struct OpenWindowArgs {
@@ -58,8 +57,8 @@ struct OpenWindowArgs {
 // vemra_open_window against the parsed Panel address `panel` (none when it
 // does not parse): brings an open window of the label forward, or builds a
 // new one on `url` when it is https on the panel's host.
-shell::Result<nlohmann::json> open_window(const shell::AppHandle& app,
-                                          const std::optional<weburl::Url>& panel,
-                                          OpenWindowArgs args);
+shell::Result<shell::Json> open_window(const shell::AppHandle& app,
+                                       const std::optional<weburl::Url>& panel,
+                                       OpenWindowArgs args);
 
 }  // namespace vemra::app
