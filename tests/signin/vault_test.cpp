@@ -110,16 +110,20 @@ TEST_F(CredentialEntry, DamagedEntryIsNoRecordAndStaysStored) {
 
 namespace {
 
+// A schema of the two attributes "service" and "account".
+SecretSchema service_account_schema(const char* name, SecretSchemaFlags flags) {
+    SecretSchema s{};
+    s.name = name;
+    s.flags = flags;
+    s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    return s;
+}
+
 // Stores raw bytes as the entry's secret, bypassing the layer.
 void store_raw(const CredentialTarget& target, std::string_view bytes) {
-    static const SecretSchema schema = [] {
-        SecretSchema s{};
-        s.name = "io.vemra.signin.Credential";
-        s.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
-        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        return s;
-    }();
+    static const SecretSchema schema =
+        service_account_schema("io.vemra.signin.Credential", SECRET_SCHEMA_DONT_MATCH_NAME);
     SecretValue* value = secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()),
                                           "application/octet-stream");
     GError* error = nullptr;
@@ -138,13 +142,8 @@ void store_raw(const CredentialTarget& target, std::string_view bytes) {
 // secret-tool does) is the same entry: storing replaces its secret and leaves
 // exactly one item behind.
 TEST_F(CredentialEntry, StoringReplacesAnEntryMadeUnderAnotherSchemaName) {
-    static const SecretSchema generic = [] {
-        SecretSchema s{};
-        s.name = "org.freedesktop.Secret.Generic";
-        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        return s;
-    }();
+    static const SecretSchema generic =
+        service_account_schema("org.freedesktop.Secret.Generic", SECRET_SCHEMA_NONE);
     GError* error = nullptr;
     ASSERT_TRUE(secret_password_store_sync(&generic, SECRET_COLLECTION_DEFAULT, "other app", "old",
                                            nullptr, &error, "service", target_.service.c_str(),
@@ -152,14 +151,7 @@ TEST_F(CredentialEntry, StoringReplacesAnEntryMadeUnderAnotherSchemaName) {
     SharedRecord record{1, "u1", kToken, 1};
     ASSERT_TRUE(vault_put(target_, record.to_json()).has_value());
 
-    static const SecretSchema any = [] {
-        SecretSchema s{};
-        s.name = "any";
-        s.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
-        s.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        s.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
-        return s;
-    }();
+    static const SecretSchema any = service_account_schema("any", SECRET_SCHEMA_DONT_MATCH_NAME);
     GList* items =
         secret_password_search_sync(&any, SECRET_SEARCH_ALL, nullptr, &error, "service",
                                     target_.service.c_str(), "account", "shared", nullptr);
