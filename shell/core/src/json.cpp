@@ -6,6 +6,8 @@
 
 #include <exception>
 
+#include "json_quick.hpp"
+
 namespace shell {
 namespace {
 
@@ -98,8 +100,10 @@ std::string mend_lone_surrogates(std::string_view text) {
 }
 
 Result<Json> parse_json(std::string_view text) {
-    std::string mended = mend_lone_surrogates(text);
     ClassicLocaleScope classic;
+    if (auto quick = read_json_quickly(text))
+        return std::move(*quick);
+    std::string mended = mend_lone_surrogates(text);
     try {
         return Json::parse(mended);
     } catch (const std::exception& e) {
