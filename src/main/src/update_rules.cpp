@@ -76,8 +76,26 @@ std::optional<std::string> decode_base64(std::string_view data) {
     std::size_t n = 0;
     std::uint32_t bits = 0;  // only the low `count` bits are pending
     int count = 0;
-    for (unsigned char c : data) {
-        const std::int8_t v = kBase64[c];
+    const auto* in = reinterpret_cast<const unsigned char*>(data.data());
+    const std::size_t size = data.size();
+    std::size_t at = 0;
+    while (at < size) {
+        // Four alphabet characters at a whole-byte boundary make three bytes.
+        if (count == 0 && at + 4 <= size) {
+            const std::int8_t a = kBase64[in[at]], b = kBase64[in[at + 1]], c = kBase64[in[at + 2]],
+                              d = kBase64[in[at + 3]];
+            if ((a | b | c | d) >= 0) {
+                const std::uint32_t group =
+                    (static_cast<std::uint32_t>(a) << 18) | (static_cast<std::uint32_t>(b) << 12) |
+                    (static_cast<std::uint32_t>(c) << 6) | static_cast<std::uint32_t>(d);
+                out[n++] = static_cast<char>(group >> 16);
+                out[n++] = static_cast<char>((group >> 8) & 0xFF);
+                out[n++] = static_cast<char>(group & 0xFF);
+                at += 4;
+                continue;
+            }
+        }
+        const std::int8_t v = kBase64[in[at++]];
         if (v >= 0) {
             bits = (bits << 6) | static_cast<std::uint32_t>(v);
             count += 6;
