@@ -2,9 +2,14 @@
 // check and the gate, ready and new-instance commands.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "fakes.hpp"
@@ -404,7 +409,58 @@ TEST(Ready, AnswersNullOnTheOwnPageOnly) {
     EXPECT_EQ(refused.answer->body, "ready: not the application's own page");
 }
 
+// The new instance is this test program itself. Run with GTEST_FILTER
+// matching no test and GTEST_OUTPUT naming a folder, each run of it leaves
+// one report file there, and the runs' ends are waited for through /proc.
+class InstanceStarts {
+  public:
+    InstanceStarts() {
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "vemra-starts-XXXXXX").string();
+        if (mkdtemp(tmpl.data()) != nullptr)
+            dir_ = tmpl;
+        output_.set("json:" + dir_.string() + "/");
+    }
+    ~InstanceStarts() { std::filesystem::remove_all(dir_); }
+
+    // The runs so far, once every started one has ended (or after 10 s).
+    std::size_t ended() const {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(running()) << "a new instance is still running";
+        auto files = std::filesystem::directory_iterator(dir_);
+        return static_cast<std::size_t>(std::distance(begin(files), end(files)));
+    }
+
+  private:
+    // Whether a child of this process runs this program (an ended one is gone
+    // or a zombie, whose program cannot be read).
+    static bool running() {
+        std::error_code ec;
+        const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        const std::string me = std::to_string(getpid());
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+                continue;
+            std::istringstream rest(line.substr(line.rfind(')') + 2));
+            std::string state, ppid;
+            rest >> state >> ppid;
+            if (ppid == me && std::filesystem::read_symlink(entry.path() / "exe", ec) == self)
+                return true;
+        }
+        return false;
+    }
+
+    std::filesystem::path dir_;
+    fakes::EnvVar filter_{"GTEST_FILTER", "-*"};
+    fakes::EnvVar output_{"GTEST_OUTPUT"};
+};
+
 TEST(OpenAppWindow, RefusesBeforeStartingAnything) {
+    InstanceStarts starts;
     const std::pair<std::string, std::string> cases[] = {
         {"/app/inbox?x=1", "bad address"},
         {"app/inbox", "bad address"},
@@ -423,6 +479,11 @@ TEST(OpenAppWindow, RefusesBeforeStartingAnything) {
         EXPECT_FALSE(c.answer->ok) << url;
         EXPECT_EQ(c.answer->body, error) << url;
     }
+    EXPECT_EQ(starts.ended(), 0u);
+    // A start is seen: an address on the panel's host starts one instance.
+    Call started = dispatch("vemra_open_app_window", Json{{"url", kOnPanel}});
+    EXPECT_TRUE(started.answer->ok) << started.answer->body;
+    EXPECT_EQ(starts.ended(), 1u);
 }
 
 TEST(OpenAppWindow, NewInstanceGetsTheNormalisedAddress) {

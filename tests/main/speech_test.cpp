@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -215,10 +217,25 @@ TEST_F(Speech, AvailabilityIsProbedOnce) {
     EXPECT_EQ(vemra::app::speech::tts_available(fresh), Json(true));
 }
 
-TEST_F(Speech, AvailableCommandAnswersABoolean) {
-    auto [ok, answer] = call("tts_available", Json::object());
-    EXPECT_TRUE(ok);
-    EXPECT_TRUE(answer == "true" || answer == "false") << answer;
+TEST_F(Speech, AvailableCommandAnswersWhetherTheProgramIsOnPath) {
+    // The command keeps its first answer for the life of the process, so each
+    // case asks in a process of its own (a fresh run of this test).
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::pair<bool, const char*> cases[] = {{true, "true"}, {false, "false"}};
+    for (const auto& [present, expected] : cases) {
+        if (!present)
+            remove_speech_program();
+        EXPECT_EXIT(
+            {
+                auto answered = call("tts_available", Json::object());
+                std::fprintf(stderr, "answered ok=%d %s\n", answered.first,
+                             answered.second.c_str());
+                fs::remove_all(dir_);
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(0), std::string("answered ok=1 ") + expected)
+            << (present ? "with" : "without") << " spd-say on PATH";
+    }
 }
 
 TEST_F(Speech, StartFailureAnswersTheSystemText) {

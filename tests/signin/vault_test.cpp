@@ -173,6 +173,8 @@ TEST_F(CredentialEntry, SecretWithAZeroByteIsADamagedRecord) {
     auto read = read_shared_record(target_);
     ASSERT_TRUE(read.has_value()) << read.error();
     EXPECT_FALSE(read->has_value());
+    // Stored where the layer looks, and left there: not the same as no entry.
+    EXPECT_EQ(stored_text(), std::string("{\0}", 3));
 }
 
 TEST(CredentialEntryWithoutBus, EveryOperationFailsQuickly) {
