@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "command_names.hpp"
 #include "vemra/build_settings.hpp"
 #include "vemra/config/app_context.hpp"
 #include "vemra/config/permissions.hpp"
@@ -69,7 +70,7 @@ TEST_F(AccessTableTest, HoldsTheProgramsManifestAndTheBuiltInOnes) {
 
 TEST_F(AccessTableTest, AllowsTheProgramsCommandsAndTheBuiltInDefaultsOnly) {
     std::set<std::string> expected = kBuiltinDefaultCommands;
-    for (std::string_view command : kCommandNames) {
+    for (std::string_view command : test::kPageCommands) {
         expected.emplace(command);
     }
     std::set<std::string> keys;

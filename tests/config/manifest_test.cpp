@@ -3,13 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "command_names.hpp"
 #include "vemra/build_settings.hpp"
 #include "vemra/config/permissions.hpp"
 
 namespace vemra::config {
 namespace {
 
+using test::kPageCommands;
+using test::permission_name;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 TEST(CommandNames, AreTheTwentyCommandsInByteOrder) {
@@ -18,6 +22,7 @@ TEST(CommandNames, AreTheTwentyCommandsInByteOrder) {
     EXPECT_EQ(std::ranges::adjacent_find(kCommandNames), kCommandNames.end());
     EXPECT_EQ(kCommandNames.front(), "tts_available");
     EXPECT_EQ(kCommandNames.back(), "yelk_set_options");
+    EXPECT_THAT(kCommandNames, ElementsAreArray(kPageCommands));
 }
 
 TEST(AppManifest, HasAnAllowAndADenyPermissionPerCommand) {
@@ -26,10 +31,11 @@ TEST(AppManifest, HasAnAllowAndADenyPermissionPerCommand) {
     EXPECT_THAT(manifest.sets, IsEmpty());
     ASSERT_EQ(manifest.permissions.size(), 40u);
 
-    for (std::string_view command : kCommandNames) {
+    for (std::string_view command : kPageCommands) {
         SCOPED_TRACE(command);
-        const std::string allow_id = permission_id("allow-", command);
-        const std::string deny_id = permission_id("deny-", command);
+        const std::string allow_id = permission_name("allow-", command);
+        const std::string deny_id = permission_name("deny-", command);
+        EXPECT_EQ(permission_id("allow-", command), allow_id);
         EXPECT_EQ(allow_id.find('_'), std::string::npos);
         ASSERT_TRUE(manifest.permissions.contains(allow_id));
         ASSERT_TRUE(manifest.permissions.contains(deny_id));
@@ -92,8 +98,8 @@ TEST(AppCapability, GrantsTheThreeWindowsAndFourOriginsAndNoDeny) {
                             "https://*." + std::string(build::kPlatformDomain)));
     ASSERT_EQ(capability.permissions.size(), 21u);
     EXPECT_EQ(capability.permissions.front(), shell::kBuiltinDefaultPermission);
-    for (std::size_t i = 0; i < kCommandNames.size(); ++i) {
-        EXPECT_EQ(capability.permissions[i + 1], permission_id("allow-", kCommandNames[i]));
+    for (std::size_t i = 0; i < kPageCommands.size(); ++i) {
+        EXPECT_EQ(capability.permissions[i + 1], permission_name("allow-", kPageCommands[i]));
     }
 }
 
