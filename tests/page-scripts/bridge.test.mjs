@@ -144,9 +144,17 @@ describe("pong", () => {
 
   it("ignores a failure to post", async () => {
     const doc = bridge({ shell: available(true) });
-    const source = { postMessage() { throw new Error("detached"); } };
+    let tried = 0;
+    const gone = { postMessage() { tried++; throw new Error("detached"); } };
+    doc.send({ type: "vemra.tts.ping" }, { source: gone });
+    await flush();
+    assert.equal(tried, 1);
+    // The next sender still gets its pong.
+    const received = [];
+    const source = { postMessage: (data) => received.push(data.type) };
     doc.send({ type: "vemra.tts.ping" }, { source });
     await flush();
+    assert.deepEqual(received, ["vemra.tts.pong"]);
   });
 
   it("is ignored when it comes back to the bridge", async () => {
