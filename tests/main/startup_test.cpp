@@ -172,10 +172,4 @@ TEST(SigninSwitch, RecognisedAsWholeArgumentsAnywhere) {
     EXPECT_EQ(find_signin_switch(Args{"--vemra-signout"}), SigninSwitch::SignOut);
 }
 
-TEST(SigninLog, OneLineWithThePrefix) {
-    testing::internal::CaptureStderr();
-    vemra::app_signin::log_line("start: off");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[vemra-signin] start: off\n");
-}
-
 }  // namespace

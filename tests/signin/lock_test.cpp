@@ -92,40 +92,45 @@ TEST_F(DeviceLock, TakenAndReleasedWithGuard) {
     EXPECT_TRUE(fs::exists(lock_file()));
 }
 
-TEST_F(DeviceLock, FreshLockIsBusyAfterTheTimeOut) {
-    plant_lock(seconds(15));  // still fresh when the 3 s have passed
-    auto start = steady_clock::now();
-    auto lock = acquire_lock(dir_, seconds(3));
-    auto took = steady_clock::now() - start;
-    ASSERT_FALSE(lock.has_value());
-    EXPECT_EQ(lock.error().kind, LockError::Kind::Busy);
-    EXPECT_GE(took, milliseconds(2900));
-    EXPECT_TRUE(fs::exists(lock_file()));  // left in place
-}
-
-TEST_F(DeviceLock, LockTurnsStaleOnlyPastTwentySeconds) {
-    // 19 s old: the waiter keeps polling and takes it once it is past 20 s.
-    plant_lock(seconds(19));
-    auto start = steady_clock::now();
-    auto lock = acquire_lock(dir_, seconds(3));
-    ASSERT_TRUE(lock.has_value());
-    EXPECT_GE(steady_clock::now() - start, milliseconds(900));
-}
-
-TEST_F(DeviceLock, StaleLockIsTakenAtOnce) {
-    plant_lock(seconds(21));
-    auto start = steady_clock::now();
-    auto lock = acquire_lock(dir_, seconds(3));
-    ASSERT_TRUE(lock.has_value());
-    EXPECT_LT(steady_clock::now() - start, milliseconds(1000));
-    EXPECT_EQ(read_file(lock_file()), std::to_string(::getpid()) + "\n");
-}
-
-TEST_F(DeviceLock, FutureModificationTimeIsNeverStale) {
-    plant_lock(seconds(-3600));
-    auto lock = acquire_lock(dir_, milliseconds(300));
-    ASSERT_FALSE(lock.has_value());
-    EXPECT_EQ(lock.error().kind, LockError::Kind::Busy);
+TEST_F(DeviceLock, LockFileByItsAge) {
+    struct Case {
+        const char* what;
+        seconds age;  // negative: a modification time in the future
+        milliseconds timeout;
+        bool taken;
+        // Bounds on the time from planting the file to the outcome.
+        milliseconds at_least;
+        milliseconds below;
+    };
+    const auto none = milliseconds::max();
+    const Case cases[] = {
+        // Still fresh when the 3 s have passed: busy, and left in place.
+        {"12 s old", seconds(12), seconds(3), false, milliseconds(2900), none},
+        // The waiter keeps polling and takes it once it is past 20 s.
+        {"19 s old", seconds(19), seconds(3), true, milliseconds(950), none},
+        {"21 s old, stale", seconds(21), seconds(3), true, milliseconds(0), milliseconds(1000)},
+        {"an hour in the future", seconds(-3600), milliseconds(300), false, milliseconds(290),
+         none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto start = steady_clock::now();
+        plant_lock(c.age);
+        auto lock = acquire_lock(dir_, c.timeout);
+        auto took = duration_cast<milliseconds>(steady_clock::now() - start);
+        EXPECT_GE(took, c.at_least);
+        EXPECT_LT(took, c.below);
+        if (c.taken) {
+            ASSERT_TRUE(lock.has_value());
+            EXPECT_EQ(read_file(lock_file()), std::to_string(::getpid()) + "\n");
+            release_lock(*lock);
+        } else {
+            ASSERT_FALSE(lock.has_value());
+            EXPECT_EQ(lock.error().kind, LockError::Kind::Busy);
+            EXPECT_EQ(read_file(lock_file()), "1\n");  // left in place
+            fs::remove(lock_file());
+        }
+    }
 }
 
 TEST_F(DeviceLock, PathNamingAFileIsIoWithoutWaiting) {
@@ -145,14 +150,22 @@ TEST_F(DeviceLock, PathNamingAFileIsIoWithoutWaiting) {
 }
 
 TEST_F(DeviceLock, ExactlyOneOfRacingProcessesWins) {
+    // The racers go together once all are ready, and the winner holds the
+    // lock until every racer has told its outcome.
     const int kRacers = 6;
-    auto start_at = std::to_string(now_ms() + 500);
+    fs::create_directories(dir_.parent_path());
+    const fs::path go = dir_.parent_path() / "go";
+    const fs::path release = dir_.parent_path() / "release";
     std::vector<std::unique_ptr<Child>> racers;
     for (int i = 0; i < kRacers; ++i) {
         racers.push_back(std::make_unique<Child>(
-            std::vector<std::string>{"acquire", dir_.string(), "0", "1500", start_at}));
+            std::vector<std::string>{"race", dir_.string(), go.string(), release.string()}));
         ASSERT_TRUE(racers.back()->started());
     }
+    for (auto& racer : racers) {
+        ASSERT_EQ(racer->read_line(seconds(10)), "ready");
+    }
+    std::ofstream(go).close();
     int winners = 0;
     int busy = 0;
     for (auto& racer : racers) {
@@ -161,6 +174,8 @@ TEST_F(DeviceLock, ExactlyOneOfRacingProcessesWins) {
         winners += *line == "ok";
         busy += *line == "busy";
     }
+    EXPECT_TRUE(fs::exists(lock_file()));
+    std::ofstream(release).close();
     EXPECT_EQ(winners, 1);
     EXPECT_EQ(busy, kRacers - 1);
     for (auto& racer : racers) {

@@ -257,10 +257,14 @@ TEST(SigninContextDefaults, FromTheCallersSettings) {
 }
 
 TEST(SigninLog, OneLineWithThePrefix) {
-    ::testing::internal::CaptureStderr();
-    log_line("mint: shared record written");
-    log_line("start: own sign-in (busy)");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "[vemra-signin] mint: shared record written\n"
-              "[vemra-signin] start: own sign-in (busy)\n");
+    const std::pair<const char*, const char*> cases[] = {
+        {"mint: shared record written", "[vemra-signin] mint: shared record written\n"},
+        {"start: own sign-in (busy)", "[vemra-signin] start: own sign-in (busy)\n"},
+        {"start: off", "[vemra-signin] start: off\n"},
+    };
+    for (const auto& [message, line] : cases) {
+        ::testing::internal::CaptureStderr();
+        log_line(message);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), line);
+    }
 }

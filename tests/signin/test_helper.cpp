@@ -3,6 +3,11 @@
 //       waits until the wall-clock time START_AT_MS, tries the device lock,
 //       prints "ok", "busy" or "io", holds a taken lock HOLD_MS, releases it;
 //       exit code 0, 1 or 2.
+//   race DIR GO RELEASE
+//                 prints "ready", waits until the file GO exists, tries the
+//                 device lock without waiting, prints "ok", "busy" or "io",
+//                 holds a taken lock until the file RELEASE exists, releases
+//                 it; exit code 0, 1 or 2.
 //   hold DIR      takes the device lock, prints "held" and sleeps until killed.
 //   vault SERVICE stores, reads and deletes an entry of SERVICE and prints one
 //                 line per step: "ok", "no-entry" or "failure".
@@ -41,6 +46,26 @@ int acquire(const char* dir, long timeout_ms, long hold_ms, long long start_at) 
     std::printf("ok\n");
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
+    return 0;
+}
+
+void wait_for_file(const char* path) {
+    while (::access(path, F_OK) != 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+int race(const char* dir, const char* go, const char* release) {
+    std::printf("ready\n");
+    wait_for_file(go);
+    auto lock = acquire_lock(dir, std::chrono::milliseconds(0));
+    if (!lock) {
+        bool busy = lock.error().kind == LockError::Kind::Busy;
+        std::printf("%s\n", busy ? "busy" : "io");
+        return busy ? 1 : 2;
+    }
+    std::printf("ok\n");
+    wait_for_file(release);
     return 0;
 }
 
@@ -118,6 +143,9 @@ int main(int argc, char** argv) {
     if (command == "acquire" && argc == 6) {
         return acquire(argv[2], std::atol(argv[3]), std::atol(argv[4]), std::atoll(argv[5]));
     }
+    if (command == "race" && argc == 5) {
+        return race(argv[2], argv[3], argv[4]);
+    }
     if (command == "hold" && argc == 3) {
         auto lock = acquire_lock(argv[2], std::chrono::seconds(3));
         if (!lock) {
@@ -135,6 +163,6 @@ int main(int argc, char** argv) {
     if (command == "locked" && argc == 3) {
         return locked(argv[2]);
     }
-    std::fprintf(stderr, "usage: signin_test_helper acquire|hold|vault|locked ...\n");
+    std::fprintf(stderr, "usage: signin_test_helper acquire|race|hold|vault|locked ...\n");
     return 64;
 }
