@@ -5,18 +5,23 @@
 //
 // Runs every seed, then random mutations of the seeds and of inputs found
 // along the way, until SECONDS have passed. SECONDS of 0 runs the seeds only
-// (to replay a crashing input). A crash is the sanitizer's or abort's report,
-// and the input that was running is written to ./fuzz-crash-input.
+// (to replay a crashing input). The random seed is printed first; FUZZ_SEED=N
+// runs the same mutations again. A crash is the sanitizer's or abort's report,
+// and the input that was running is written to ./fuzz-crash-input and, when
+// the first CORPUS argument is a folder, kept there as crash-<hash> so that
+// every later run replays it (commit it with the fix).
 
 #include <fcntl.h>
 #include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -66,15 +71,15 @@ const char* const kTokens[] = {
 
 // The input that is running, written out when the process dies on it.
 const Bytes* g_current = nullptr;
+// "<corpus folder>/crash-", or empty; the hash is added when it is written.
+std::string g_keep_prefix;
 
-void save_current() {
-    if (!g_current)
-        return;
-    int fd = ::open("fuzz-crash-input", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+void write_input(const char* path, const Bytes& input) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
         return;
-    const std::uint8_t* p = g_current->data();
-    std::size_t left = g_current->size();
+    const std::uint8_t* p = input.data();
+    std::size_t left = input.size();
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n <= 0)
@@ -83,8 +88,33 @@ void save_current() {
         left -= static_cast<std::size_t>(n);
     }
     ::close(fd);
-    static const char note[] = "fuzz: the failing input is in ./fuzz-crash-input\n";
-    (void)!::write(STDERR_FILENO, note, sizeof note - 1);
+}
+
+void note(const char* text) {
+    (void)!::write(STDERR_FILENO, text, std::strlen(text));
+}
+
+// Runs inside a signal handler: no allocation, only writes.
+void save_current() {
+    if (!g_current)
+        return;
+    write_input("fuzz-crash-input", *g_current);
+    note("fuzz: the failing input is in ./fuzz-crash-input\n");
+    if (g_keep_prefix.empty() || g_keep_prefix.size() > 4000)
+        return;
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (std::uint8_t b : *g_current)
+        hash = (hash ^ b) * 1099511628211ull;
+    char path[4096 + 17];
+    std::memcpy(path, g_keep_prefix.data(), g_keep_prefix.size());
+    char* hex = path + g_keep_prefix.size();
+    for (int i = 0; i < 16; ++i)
+        hex[i] = "0123456789abcdef"[(hash >> (60 - 4 * i)) & 0xf];
+    hex[16] = '\0';
+    write_input(path, *g_current);
+    note("fuzz: kept in the corpus as ");
+    note(path);
+    note("\n");
 }
 
 extern "C" void on_fatal_signal(int sig) {
@@ -156,8 +186,13 @@ Bytes mutate(Bytes in, std::mt19937_64& rng, const std::vector<Bytes>& pool) {
 
 void load(const std::filesystem::path& p, std::vector<Bytes>& pool) {
     if (std::filesystem::is_directory(p)) {
+        // In name order, so that a seed gives the same run on every machine.
+        std::vector<std::filesystem::path> entries;
         for (const auto& e : std::filesystem::directory_iterator(p))
-            load(e.path(), pool);
+            entries.push_back(e.path());
+        std::sort(entries.begin(), entries.end());
+        for (const auto& e : entries)
+            load(e, pool);
         return;
     }
     std::ifstream in(p, std::ios::binary);
@@ -176,15 +211,24 @@ int main(int argc, char** argv) {
     __sanitizer_set_death_callback(&save_current);
     for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL})
         std::signal(sig, &on_fatal_signal);
+    std::uint64_t rng_seed = std::random_device{}();
+    if (const char* given = std::getenv("FUZZ_SEED"))
+        rng_seed = std::strtoull(given, nullptr, 10);
+    std::printf("fuzz: seed %llu (FUZZ_SEED=%llu runs the same inputs)\n",
+                static_cast<unsigned long long>(rng_seed),
+                static_cast<unsigned long long>(rng_seed));
+    std::fflush(stdout);
     std::vector<Bytes> pool;
     for (int i = 2; i < argc; ++i)
         load(argv[i], pool);
+    if (argc > 2 && std::filesystem::is_directory(argv[2]))
+        g_keep_prefix = (std::filesystem::path(argv[2]) / "crash-").string();
     if (pool.empty())
         pool.push_back({});
     for (const Bytes& seed : pool)
         run_one(seed);
 
-    std::mt19937_64 rng(std::random_device{}());
+    std::mt19937_64 rng(rng_seed);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     std::uint64_t runs = pool.size();
     while (std::chrono::steady_clock::now() < end) {
