@@ -1,5 +1,7 @@
 #include "vemra/app_signin/watch.hpp"
 
+#include <pthread.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -27,6 +29,8 @@ bool check_signed_out_elsewhere(const shell::Window& window, std::string_view ad
 }
 
 void watch_shared_sign_out(WatchState state) {
+    // A name of its own, so that a look at the process shows whether it runs.
+    (void)pthread_setname_np(pthread_self(), "vemra-watch");
     do
         std::this_thread::sleep_for(kWatchPause);
     while (check_signed_out_elsewhere(state.window, state.start_address));

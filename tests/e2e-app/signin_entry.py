@@ -1,0 +1,27 @@
+"""The shared sign-in's credential entry, read and written with secret-tool
+as the maker's other apps see it. The service name comes from --service (the
+build's credential service)."""
+import argparse
+import subprocess
+
+_parser = argparse.ArgumentParser(add_help=False)
+_parser.add_argument("--service", default="io.vemra.test.signin")
+SERVICE = _parser.parse_known_args()[0].service
+
+
+def entry_store(text):
+    subprocess.run(["secret-tool", "store", "--label=vemra shared sign-in",
+                    "service", SERVICE, "account", "shared"],
+                   input=text.encode(), check=True, timeout=10)
+
+
+def entry_lookup():
+    """The entry's secret text, or None when there is none."""
+    done = subprocess.run(["secret-tool", "lookup", "service", SERVICE, "account", "shared"],
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
+    return done.stdout.decode() if done.returncode == 0 else None
+
+
+def entry_clear():
+    subprocess.run(["secret-tool", "clear", "service", SERVICE, "account", "shared"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
