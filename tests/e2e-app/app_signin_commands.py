@@ -34,6 +34,29 @@ def cookie_page(kind):
     return COOKIE_PAGE % json.dumps(kind)
 
 
+# Like calls_page, for calls after which the window may be reset at any
+# moment: the report goes out as a beacon, which a page load does not cancel.
+BEACON_CALLS_JS = """
+<title>calls</title>
+<script>
+async function outcome(cmd, args) {
+  try { return {ok: await window.__SHELL__.invoke(cmd, args)}; }
+  catch (e) { return {error: String(e)}; }
+}
+(async function () {
+  var out = {kind: %s, href: location.href};
+  var calls = %s;
+  for (var i = 0; i < calls.length; i++)
+    out[calls[i][0]] = await outcome(calls[i][1], calls[i][2]);
+  navigator.sendBeacon("https://app.vemra.test/__mock/report", JSON.stringify(out));
+})();
+</script>"""
+
+
+def beacon_calls_page(kind, calls):
+    return BEACON_CALLS_JS % (json.dumps(kind), json.dumps(calls))
+
+
 def signin_env(h, **extra):
     """The shared sign-in on, with this scenario's own Sign-in directory."""
     entry_clear()
@@ -208,7 +231,7 @@ def another_page_gets_no_but_may_forget(h):
     h.mock.page(PANEL_PATH, "<script>location.href = %r;</script>" % (OTHER + "/elsewhere"),
                 times=1)
     h.mock.page(PANEL_PATH, cookie_page("panel again"))
-    h.mock.page("/elsewhere", calls_page("other", OWN_PAGE_CALLS), host="other.vemra.test")
+    h.mock.page("/elsewhere", beacon_calls_page("other", OWN_PAGE_CALLS), host="other.vemra.test")
     app = h.start(env=signin_env(h))
     r = h.mock.wait_report(kind="other", timeout=30)
     for name in ("mint", "share", "here", "state"):
@@ -230,7 +253,7 @@ def store_record():
 def a_granted_child_window_gets_no_but_may_forget(h):
     route_signin(h)
     h.mock.route("/api/auth/logout", method="POST", json={})
-    h.mock.page("/app/inbox/thread/7", calls_page("main", [
+    h.mock.page("/app/inbox/thread/7", beacon_calls_page("main", [
         ["open", "vemra_open_window", {"url": APP + "/child", "label": "private-1"}],
     ]), times=1)
     h.mock.page("/app/inbox/thread/7", cookie_page("main again"))
@@ -263,7 +286,7 @@ def a_granted_child_window_gets_no_but_may_forget(h):
 @scenario
 def switched_off_the_commands_do_no_work(h):
     route_signin(h)
-    h.mock.page(PANEL_PATH, calls_page("panel", OWN_PAGE_CALLS), times=1)
+    h.mock.page(PANEL_PATH, beacon_calls_page("panel", OWN_PAGE_CALLS), times=1)
     h.mock.page(PANEL_PATH, cookie_page("panel again"))
     env = signin_env(h, VEMRA_SHARED_SIGNIN=" 0\n")
     app = h.start(env=env)
@@ -418,7 +441,7 @@ def a_focus_gain_checks_at_once(h):
 @scenario
 def after_forget_here_the_check_does_not_react(h):
     route_signin(h)
-    h.mock.page("/app/inbox/thread/7", calls_page("deep", [
+    h.mock.page("/app/inbox/thread/7", beacon_calls_page("deep", [
         ["mint", "vemra_signin_mint", {"access": ACCESS}],
         ["here", "vemra_signin_forget_here", {}],
     ]))
