@@ -2,14 +2,13 @@
 
 #include <pthread.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <system_error>
 #include <thread>
 
 #include "vemra/app_signin/app_signin.hpp"
 #include "vemra/app_signin/reset.hpp"
 #include "vemra/app_signin/sign_out_state.hpp"
+#include "vemra/fatal.hpp"
 #include "vemra/signin/dir.hpp"
 #include "vemra/signin/marker.hpp"
 
@@ -50,9 +49,7 @@ void start_sign_out_drivers(const shell::Window& main_window, std::string_view s
         std::thread(watch_shared_sign_out, WatchState{main_window, std::string(start_address)})
             .detach();
     } catch (const std::system_error& error) {
-        std::fprintf(stderr, "failed to spawn thread: %s\n", error.what());
-        std::fflush(stderr);
-        std::abort();
+        fatal(std::string("failed to spawn thread: ") + error.what());
     }
 }
 
