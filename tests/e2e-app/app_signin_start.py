@@ -13,7 +13,10 @@ from common import APP, PANEL, PANEL_PATH, app_env, globals_page
 
 _parser = argparse.ArgumentParser()
 _parser.add_argument("--service", default="io.vemra.test.signin")
-SERVICE = _parser.parse_known_args()[0].service
+_parser.add_argument("--silent-secrets", help="the Secret Service that never answers")
+_options = _parser.parse_known_args()[0]
+SERVICE = _options.service
+SILENT_SECRETS = _options.silent_secrets
 
 DEEP_PATH = "/app/inbox/thread/42"
 START = APP + DEEP_PATH + "?tab=all"
@@ -26,6 +29,8 @@ TICKET = "Ticket-0123456789abc"
 RECORD = json.dumps({"v": 1, "user_id": USER, "refresh_token": OLD_TOKEN,
                      "updated_at": 1700000000000}, separators=(",", ":"))
 SECRETS = (OLD_TOKEN, NEW_TOKEN, ACCESS, TICKET)
+STATE = "--vemra-signin-state"
+SIGNOUT = "--vemra-signout"
 
 
 # --- the credential entry, as the maker's other apps see it -----------------
@@ -68,6 +73,30 @@ def no_bus_env(h):
     run_dir = os.path.join(h.home, "no-bus-run")
     os.makedirs(run_dir, mode=0o700, exist_ok=True)
     return {"DBUS_SESSION_BUS_ADDRESS": "", "XDG_RUNTIME_DIR": run_dir}
+
+
+class SilentStore:
+    """A D-Bus session of its own whose Secret Service never answers; the bus
+    itself answers as usual."""
+
+    def __init__(self):
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                    start_new_session=True)
+        self.address = self.bus.stdout.readline().decode().strip()
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
+        self.service = subprocess.Popen([SILENT_SECRETS], env=env, stdout=subprocess.PIPE,
+                                        start_new_session=True)
+        ready = self.service.stdout.readline().decode().strip()
+        check(ready == "ready", "the silent Secret Service did not start:", ready)
+
+    def env(self):
+        return {"DBUS_SESSION_BUS_ADDRESS": self.address}
+
+    def close(self):
+        for proc in (self.service, self.bus):
+            proc.kill()
+            proc.wait()
 
 
 def wait_err(app, line, timeout=20.0):
@@ -209,9 +238,35 @@ for _row in FAILURES:
     failure_scenario(*_row)
 
 
+@scenario
+def store_that_does_not_answer_delays_the_window_by_its_bound_only(h):
+    """Each store call ends within 5 s: the window opens on the Start address,
+    and the state switch answers "signed out"."""
+    store = SilentStore()
+    try:
+        h.mock.page(DEEP_PATH, globals_page("start"))
+        env = start_env(h)
+        env.update(store.env())
+        started = time.monotonic()
+        app = h.start([START], env=env)
+        wait_err(app, "[vemra-signin] start: own sign-in (no-vault)")
+        report = h.mock.wait_report(kind="start", timeout=20)
+        took = time.monotonic() - started
+        check(report["href"] == START, report)
+        check(4 < took < 12, "the window opens once the store's bound has passed", took)
+        check(api_requests(h) == [], api_requests(h))
+        app.stop()
+
+        started = time.monotonic()
+        state = h.start([STATE], env=env)
+        check(state.wait_exit(15) == 0, "exit code")
+        check(state.stdout() == ["shared sign-in: signed out"], state.stdout())
+        check(time.monotonic() - started < 10, "the state switch waits only the bound")
+    finally:
+        store.close()
+
+
 # --- the command-line switches ------------------------------------------------
-STATE = "--vemra-signin-state"
-SIGNOUT = "--vemra-signout"
 
 # name, arguments, the entry before, lock held, no bus, shared sign-in off,
 # exit code, stdout, stderr, the entry after, logout sent
