@@ -292,6 +292,19 @@ def child_window_without_a_label_has_no_commands(h):
     empty = new_window(app, [main, game])
     check(app.title(empty) == "", app.title(empty))
 
+    # Any other label outside the grant is refused too; "vemra-battle-*" is granted.
+    for n, (label, granted) in enumerate((("other-1", False), ("vemra-battle-1", True))):
+        kind = "label-%d" % n
+        r = step(h, "panel", 2 + n, [open_call(url=APP + PANEL_PATH + "/game?kind=" + kind,
+                                               label=label)])
+        check(r["r"] == OK, label, r)
+        h.mock.wait_report(kind=kind, step=-1, timeout=20)
+        r = step(h, kind, 0, [["available", "tts_available", {}]])
+        if granted:
+            check(r["available"] in ({"ok": True}, {"ok": False}), label, r)
+        else:
+            check(r["available"] == refused("tts_available"), label, r)
+
 
 @scenario
 def child_scope_guard_returns_to_the_panel_address(h):
