@@ -89,42 +89,42 @@ struct SizeCase {
     double want_width, want_height;
 };
 
-TEST(WindowSizes, SizeOpDefaultsAndLimits) {
-    const SizeCase cases[] = {
-        {std::nullopt, std::nullopt, 1280, 800},
-        {100, 100, 320, 240},
-        {10000, 5000, 7680, 4320},
-        {319.5, 239.75, 320, 240},
-        {320.5, 240.25, 320.5, 240.25},
-        {1000.75, std::nullopt, 1000.75, 800},
-        {std::nullopt, 600.5, 1280, 600.5},
-        {7680.5, 4320.5, 7680, 4320},
-        {0, -50, 320, 240},
-        {480, 360, 480, 360},
-    };
+using SizeFn = shell::Size (*)(std::optional<double>, std::optional<double>);
+
+void expect_sizes(SizeFn size, std::initializer_list<SizeCase> cases) {
     for (const auto& c : cases) {
-        shell::Size s = window_ctl_size(c.width, c.height);
+        shell::Size s = size(c.width, c.height);
         EXPECT_EQ(s.width, c.want_width) << c.width.value_or(-1);
         EXPECT_EQ(s.height, c.want_height) << c.height.value_or(-1);
     }
 }
 
+TEST(WindowSizes, SizeOpDefaultsAndLimits) {
+    expect_sizes(&window_ctl_size, {
+                                       {std::nullopt, std::nullopt, 1280, 800},
+                                       {100, 100, 320, 240},
+                                       {10000, 5000, 7680, 4320},
+                                       {319.5, 239.75, 320, 240},
+                                       {320.5, 240.25, 320.5, 240.25},
+                                       {1000.75, std::nullopt, 1000.75, 800},
+                                       {std::nullopt, 600.5, 1280, 600.5},
+                                       {7680.5, 4320.5, 7680, 4320},
+                                       {0, -50, 320, 240},
+                                       {480, 360, 480, 360},
+                                   });
+}
+
 TEST(WindowSizes, ChildWindowDefaultsAndLimits) {
-    const SizeCase cases[] = {
-        {std::nullopt, std::nullopt, 1280, 800},
-        {200, 200, 480, 360},
-        {320, 240, 480, 360},
-        {479.5, 359.5, 480, 360},
-        {480.5, 360.25, 480.5, 360.25},
-        {10000, 5000, 7680, 4320},
-        {std::nullopt, 4000.5, 1280, 4000.5},
-        {-1, 0, 480, 360},
-    };
-    for (const auto& c : cases) {
-        shell::Size s = child_window_size(c.width, c.height);
-        EXPECT_EQ(s.width, c.want_width) << c.width.value_or(-1);
-        EXPECT_EQ(s.height, c.want_height) << c.height.value_or(-1);
-    }
+    expect_sizes(&child_window_size, {
+                                         {std::nullopt, std::nullopt, 1280, 800},
+                                         {200, 200, 480, 360},
+                                         {320, 240, 480, 360},
+                                         {479.5, 359.5, 480, 360},
+                                         {480.5, 360.25, 480.5, 360.25},
+                                         {10000, 5000, 7680, 4320},
+                                         {std::nullopt, 4000.5, 1280, 4000.5},
+                                         {-1, 0, 480, 360},
+                                     });
 }
 
 TEST(ChildWindowLabel, KeepsAsciiLettersDigitsUnderscoreAndDash) {
