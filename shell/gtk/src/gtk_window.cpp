@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
 #include "event_loop.hpp"
 #include "gtk_app.hpp"
@@ -219,8 +218,9 @@ Status GtkWindowBackend::set_fullscreen(bool on) {
             w.center_when_normal_ = false;
             w.centring_.reset();
             gtk_window_fullscreen(GTK_WINDOW(w.window_));
-        } else
+        } else {
             gtk_window_unfullscreen(GTK_WINDOW(w.window_));
+        }
     });
 }
 
