@@ -80,22 +80,17 @@ def private_tmp(h):
     return tmp
 
 
-def bin_folder(h):
+def recording_xdg_open(h):
+    """An xdg-open first on PATH that appends its arguments, one a line, and
+    "--" to a record file; gives the record's path and the PATH."""
     folder = os.path.join(h.home, "bin")
-    os.makedirs(folder, exist_ok=True)
-    return folder
-
-
-def path_with(folder):
-    return folder + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
-
-
-def recording_program(folder, name, record):
-    """A program that appends its arguments, one a line, and "--" to `record`."""
-    path = os.path.join(folder, name)
-    with open(path, "w") as f:
+    os.makedirs(folder)
+    record = os.path.join(h.home, "xdg-open.args")
+    program = os.path.join(folder, "xdg-open")
+    with open(program, "w") as f:
         f.write("#!/bin/sh\n{ printf '%%s\\n' \"$@\"; echo --; } >> %s\n" % record)
-    os.chmod(path, 0o755)
+    os.chmod(program, 0o755)
+    return record, folder + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
 
 
 def recorded_runs(record):
@@ -120,12 +115,10 @@ def sha256_of(path):
 @scenario
 def streams_a_large_deb_and_hands_it_to_xdg_open(h):
     tmp = private_tmp(h)
-    folder = bin_folder(h)
-    record = os.path.join(h.home, "xdg-open.args")
-    recording_program(folder, "xdg-open", record)
+    record, path = recording_xdg_open(h)
     size = 64 * MIB
     h.mock.page(PANEL_PATH, stream_page("vemra-inbox_1.0.1_amd64.deb", size, MIB))
-    app = h.start(env=app_env(TMPDIR=tmp, PATH=path_with(folder)))
+    app = h.start(env=app_env(TMPDIR=tmp, PATH=path))
     r = h.mock.wait_report(kind="stream", timeout=120)
     check("failed" not in r, r)
     target = os.path.join(tmp, "vemra-update", "vemra-inbox_1.0.1_amd64.deb")
@@ -186,9 +179,7 @@ def appimage_is_started_and_the_program_ends_900_ms_later(h):
 @scenario
 def incomplete_and_mismatched_downloads_are_not_started(h):
     tmp = private_tmp(h)
-    folder = bin_folder(h)
-    record = os.path.join(h.home, "xdg-open.args")
-    recording_program(folder, "xdg-open", record)
+    record, path = recording_xdg_open(h)
     h.mock.page(PANEL_PATH, calls_page("checks", [
         ["empty_begin", "vemra_update_begin", {"filename": "x.deb", "total": 10}],
         ["empty", "vemra_update_install", {}],
@@ -202,7 +193,7 @@ def incomplete_and_mismatched_downloads_are_not_started(h):
         ["chunk2", "vemra_update_chunk", {"data": "AAEC"}],
         ["install", "vemra_update_install", {}],
     ]))
-    app = h.start(env=app_env(TMPDIR=tmp, PATH=path_with(folder)))
+    app = h.start(env=app_env(TMPDIR=tmp, PATH=path))
     r = h.mock.wait_report(kind="checks", timeout=20)
     target = os.path.join(tmp, "vemra-update", "y.deb")
     check(r["empty"] == {"error": "incomplete download"}, r)

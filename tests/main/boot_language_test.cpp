@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "fakes.hpp"
 #include "vemra/app/boot_language.hpp"
@@ -145,22 +144,12 @@ class ConfiguredApp : public fakes::App {
     shell::ApplicationContext context_;
 };
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 class RegOnPath : public testing::Test {
   protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "vemra-reg-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        ASSERT_FALSE(dir_.empty());
         path_.set(dir_.string() + ":/usr/bin:/bin");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // A `reg` that records its arguments, prints `output`, writes to its
     // standard error and fails.
@@ -179,7 +168,8 @@ class RegOnPath : public testing::Test {
         return read_boot_language(shell::AppHandle(app));
     }
 
-    fs::path dir_;
+    fakes::TempDir temp_{"vemra-reg"};
+    const fs::path& dir_ = temp_.path();
     fakes::EnvVar path_{"PATH"};
 };
 
@@ -192,13 +182,14 @@ TEST_F(RegOnPath, ReadsTheValueThroughTheRegTool) {
         fs::remove(dir_ / "args");
         install_reg(output);
         EXPECT_EQ(boot_language(), lang) << output;
-        EXPECT_EQ(read_file(dir_ / "args"),
+        EXPECT_EQ(fakes::read_file(dir_ / "args"),
                   "query\nHKCU\\Software\\vemra\\Vemra-inbox\n/v\nInstaller Language\n");
     }
     fs::remove(dir_ / "args");
     install_reg(reg_output("1065"));
     EXPECT_EQ(boot_language(""), "fa");
-    EXPECT_EQ(read_file(dir_ / "args"), "query\nHKCU\\Software\\vemra\\\n/v\nInstaller Language\n");
+    EXPECT_EQ(fakes::read_file(dir_ / "args"),
+              "query\nHKCU\\Software\\vemra\\\n/v\nInstaller Language\n");
 }
 
 TEST_F(RegOnPath, NoRegToolGivesNone) {

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <mutex>
 #include <random>
-#include <sstream>
 #include <thread>
 
 #include "fakes.hpp"
@@ -178,19 +177,10 @@ class RecordingApp : public fakes::App {
     int cleanups = 0;
 };
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 class Update : public testing::Test {
   protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "vemra-update-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        ASSERT_FALSE(dir_.empty());
         tmp_ = dir_ / "tmp";
         bin_ = dir_ / "bin";
         fs::create_directories(tmp_);
@@ -203,7 +193,6 @@ class Update : public testing::Test {
         // Exit threads of started installers hold the application; let them end.
         for (int i = 0; i < 100 && app_.use_count() > 1; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        fs::remove_all(dir_);
     }
 
     std::pair<bool, std::string> call(const std::string& command, Json body) {
@@ -253,7 +242,9 @@ class Update : public testing::Test {
         return app_->exit_codes;
     }
 
-    fs::path dir_, tmp_, bin_;
+    fakes::TempDir temp_{"vemra-update-test"};
+    const fs::path& dir_ = temp_.path();
+    fs::path tmp_, bin_;
     fakes::EnvVar tmpdir_{"TMPDIR"};
     fakes::EnvVar path_{"PATH"};
     std::shared_ptr<RecordingApp> app_ = std::make_shared<RecordingApp>();
@@ -292,7 +283,7 @@ TEST_F(Update, ChunksAppendAndReportProgress) {
     EXPECT_EQ(chunk("A"), std::make_pair(true, std::string("3")));  // nothing appended
     EXPECT_EQ(chunk("/w=="), std::make_pair(true, std::string("4")));
     EXPECT_EQ(chunk("/w=="), std::make_pair(true, std::string("5")));  // past the total
-    EXPECT_EQ(read_file(folder() / "x.deb"), bytes({0, 1, 2, 0xFF, 0xFF}));
+    EXPECT_EQ(fakes::read_file(folder() / "x.deb"), bytes({0, 1, 2, 0xFF, 0xFF}));
 
     ASSERT_EQ(app_->events.size(), 4u);
     for (const auto& e : app_->events) {
@@ -334,8 +325,8 @@ TEST_F(Update, BeginAgainStartsOver) {
     ASSERT_TRUE(chunk("AAEC").first);
     ASSERT_TRUE(begin("y.deb", 1).first);
     EXPECT_EQ(chunk("AA=="), std::make_pair(true, std::string("1")));
-    EXPECT_EQ(read_file(folder() / "x.deb"), bytes({0, 1, 2}));  // the old file stays
-    EXPECT_EQ(read_file(folder() / "y.deb"), bytes({0}));
+    EXPECT_EQ(fakes::read_file(folder() / "x.deb"), bytes({0, 1, 2}));  // the old file stays
+    EXPECT_EQ(fakes::read_file(folder() / "y.deb"), bytes({0}));
     ASSERT_TRUE(begin("y.deb").first);  // the same name again: truncated
     EXPECT_EQ(fs::file_size(folder() / "y.deb"), 0u);
     EXPECT_EQ(chunk("AAEC"), std::make_pair(true, std::string("3")));
@@ -372,7 +363,7 @@ TEST_F(Update, DebGoesToXdgOpenAndTheProgramEndsAfter900Ms) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(install(), std::make_pair(true, quoted(folder() / "x.deb")));
     ASSERT_TRUE(appears(record));
-    EXPECT_EQ(read_file(record), (folder() / "x.deb").string() + "\n");
+    EXPECT_EQ(fakes::read_file(record), (folder() / "x.deb").string() + "\n");
 
     EXPECT_EQ(wait_exit_requests(std::chrono::seconds(10)), std::vector<int>{0});
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(850));
@@ -386,7 +377,7 @@ TEST_F(Update, AppImageIsMadeExecutableAndStartedItself) {
     ASSERT_TRUE(chunk(encode_base64(script)).first);
     EXPECT_EQ(install(), std::make_pair(true, quoted(folder() / "Vemra.AppImage")));
     ASSERT_TRUE(appears(marker));
-    EXPECT_EQ(read_file(marker), "0\n");  // no arguments
+    EXPECT_EQ(fakes::read_file(marker), "0\n");  // no arguments
     EXPECT_TRUE((fs::status(folder() / "Vemra.AppImage").permissions() & fs::perms::owner_exec) !=
                 fs::perms::none);
     EXPECT_EQ(wait_exit_requests(std::chrono::seconds(10)), std::vector<int>{0});
@@ -413,7 +404,7 @@ TEST_F(Update, ExeAndMsiGoToCmdStart) {
     ASSERT_TRUE(chunk("AAEC").first);
     ASSERT_TRUE(install().first);
     ASSERT_TRUE(appears(record));
-    EXPECT_EQ(read_file(record),
+    EXPECT_EQ(fakes::read_file(record),
               "/C\nstart\n\n" + (folder() / "Setup.MSI").string() + "\n/S\n/UPDATE\n/R\n");
 }
 
@@ -506,7 +497,7 @@ TEST_F(Update, DownloadFileIsNeverOpenedThroughASymlink) {
     fs::create_symlink(victim, folder() / "z.deb");
     EXPECT_EQ(chunk("AAEC"),
               std::make_pair(false, std::string("Too many levels of symbolic links")));
-    EXPECT_EQ(read_file(victim), "keep");
+    EXPECT_EQ(fakes::read_file(victim), "keep");
 }
 
 TEST_F(Update, TemporaryDirectoryFollowsTmpdir) {

@@ -25,6 +25,7 @@ std::unexpected<std::string> system_error(int error) {
 class Fd {
   public:
     explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
     ~Fd() {
         if (fd_ >= 0)
             ::close(fd_);
@@ -79,6 +80,25 @@ shell::Result<int> open_folder(const fs::path& folder) {
     return dir.release();
 }
 
+// A regular file, opened for reading without following a symbolic link (and
+// without waiting, should it be a FIFO), with its status.
+struct Regular {
+    Fd fd;
+    struct stat status;
+};
+
+shell::Result<Regular> open_regular(const fs::path& path) {
+    Fd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!file)
+        return system_error(errno);
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0)
+        return system_error(errno);
+    if (!S_ISREG(st.st_mode))
+        return system_error(EINVAL);
+    return Regular{std::move(file), st};
+}
+
 }  // namespace
 
 shell::Result<fs::path> create_download_file(const fs::path& folder, std::string_view name) {
@@ -111,25 +131,17 @@ shell::Status append(const fs::path& path, std::string_view bytes) {
 }
 
 shell::Result<std::uint64_t> length(const fs::path& path) {
-    Fd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    auto file = open_regular(path);
     if (!file)
-        return system_error(errno);
-    struct stat st {};
-    if (::fstat(file.get(), &st) != 0)
-        return system_error(errno);
-    if (!S_ISREG(st.st_mode))
-        return system_error(EINVAL);
-    return static_cast<std::uint64_t>(st.st_size);
+        return std::unexpected(std::move(file).error());
+    return static_cast<std::uint64_t>(file->status.st_size);
 }
 
 shell::Status make_owner_executable(const fs::path& path) {
-    Fd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    auto file = open_regular(path);
     if (!file)
-        return system_error(errno);
-    struct stat st {};
-    if (::fstat(file.get(), &st) != 0)
-        return system_error(errno);
-    if (::fchmod(file.get(), (st.st_mode & 07777) | S_IXUSR) != 0)
+        return std::unexpected(std::move(file).error());
+    if (::fchmod(file->fd.get(), (file->status.st_mode & 07777) | S_IXUSR) != 0)
         return system_error(errno);
     return {};
 }
