@@ -143,12 +143,13 @@ def frames_are_judged_by_their_own_origin(h):
     check(evil["available"] == refused("tts_available"), evil)
     check(evil["ready"] == refused("vemra_app_ready"), evil)
 
-    # Frames on the panel's host and under the platform's domain pass.
+    # Frames on the panel's host and under the platform's domain pass; the
+    # own-page check looks at the window's top document, the panel.
     for kind, origin in (("same-frame", APP), ("deep-frame", DEEP)):
         r = reports[kind]
         check(r["top"] is False and r["origin"] == origin, kind, r)
         check(answered_bool(r["available"]), kind, r)
-        check(r["ready"] != refused("vemra_app_ready"), kind, r)
+        check(r["ready"] == {"ok": None}, kind, r)
 
 
 if __name__ == "__main__":

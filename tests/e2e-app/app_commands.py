@@ -5,7 +5,7 @@ import subprocess
 
 from harness import check, run, scenario, wait_until
 
-from common import APP, OTHER, PANEL_PATH, app_env, calls_page, globals_page
+from common import APP, FAKE_SPEECH, OTHER, PANEL_PATH, app_env, calls_page, globals_page
 
 CHECKS = [
     ["ready", "vemra_app_ready", {}],
@@ -22,7 +22,9 @@ CHECKS = [
 @scenario
 def commands_on_the_panel(h):
     h.mock.page(PANEL_PATH, calls_page("panel", CHECKS))
-    h.start(env=app_env())
+    # A speech program on PATH (app_page_world.py has the run without one).
+    path = FAKE_SPEECH + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
+    h.start(env=app_env(PATH=path))
     r = h.mock.wait_report(kind="panel", timeout=20)
     check(r["ready"] == {"ok": None}, r)
     check(r["gate_open"] == {"ok": None}, r)
@@ -30,7 +32,7 @@ def commands_on_the_panel(h):
     check(r["yelk"] == {"error": "Command yelk_set_options not found"}, r)
     check(r["speak_no_text"] == {"error": "invalid args `text` for command `tts_speak`: "
                                           "command tts_speak missing required key text"}, r)
-    check(r["available"] in ({"ok": True}, {"ok": False}), r)
+    check(r["available"] == {"ok": True}, r)
     check(r["bad_address"] == {"error": "bad address"}, r)
     check(r["foreign"] == {"error": "foreign host refused"}, r)
 

@@ -1,6 +1,5 @@
 """The main window: its address, title, size state and page globals."""
 import subprocess
-import time
 
 from harness import check, run, scenario, wait_until
 
@@ -50,7 +49,8 @@ def foreign_first_argument_opens_the_panel(h):
     h.start(["https://other.vemra.test/app/inbox"], env=app_env())
     r = h.mock.wait_report(kind="panel", timeout=20)
     check(r["panel"] == PANEL and r["href"] == PANEL, r)
-    check(h.mock.no_report(0.5, kind="foreign"), h.mock.reports())
+    # The foreign address was never asked for.
+    check(not any(q["host"] == "other.vemra.test" for q in h.mock.requests()), h.mock.requests())
 
 
 SIZE_JS = """
@@ -59,9 +59,10 @@ SIZE_JS = """
 (async function () {
   var invoke = function (c, a) { return window.__SHELL__.invoke(c, a); };
   try {
+  await gate('maximized');
   var was = await invoke('plugin:window|is_maximized', {});
   await invoke('plugin:window|toggle_maximize', {});
-  await new Promise(function (r) { setTimeout(r, 1500); });
+  await gate('restored');
   report({kind: 'size', was: was, now: await invoke('plugin:window|is_maximized', {}),
           size: await invoke('plugin:window|inner_size', {})});
   } catch (e) { report({kind: 'size', error: String(e)}); }
@@ -73,13 +74,20 @@ SIZE_JS = """
 def unmaximized_size_and_minimum(h):
     h.mock.page(PANEL_PATH, SIZE_JS)
     app = h.start(env=app_env())
+    wid = app.wait_window()
+    wait_until(app.maximized, 10, what="a maximized window")
+    h.mock.open_gate("maximized")
+    # The window manager has restored the window to the size it was built with.
+    wait_until(lambda: not app.maximized() and app.geometry()["width"] == 1280, 10,
+               what="the restored window")
+    h.mock.open_gate("restored")
     r = h.mock.wait_report(kind="size", timeout=20)
     check(r["was"] is True and r["now"] is False, r)
     check(r["size"] == {"width": 1280, "height": 800}, r)
-    wid = app.wait_window()
-    subprocess.run(["xdotool", "windowsize", wid, "100", "100"])
-    time.sleep(1.0)
-    g = app.geometry(wid)
+    # It cannot be made smaller than its minimum inner size.
+    subprocess.run(["xdotool", "windowsize", wid, "100", "100"], check=True)
+    g = wait_until(lambda: (lambda g: g if g["width"] < 1280 else None)(app.geometry(wid)), 10,
+                   what="the window to shrink")
     check(g["width"] >= 480 and g["height"] >= 360, g)
 
 
