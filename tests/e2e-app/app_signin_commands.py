@@ -5,7 +5,7 @@ import os
 import subprocess
 import time
 
-from harness import check, run, scenario, wait_until
+from harness import REPORT_URL, check, run, scenario, wait_until
 
 from common import APP, OTHER, PANEL, PANEL_PATH, app_env, calls_page
 from signin_entry import entry_clear, entry_lookup, entry_store
@@ -34,27 +34,13 @@ def cookie_page(kind):
     return COOKIE_PAGE % json.dumps(kind)
 
 
-# Like calls_page, for calls after which the window may be reset at any
-# moment: the report goes out as a beacon, which a page load does not cancel.
-BEACON_CALLS_JS = """
-<title>calls</title>
-<script>
-async function outcome(cmd, args) {
-  try { return {ok: await window.__SHELL__.invoke(cmd, args)}; }
-  catch (e) { return {error: String(e)}; }
-}
-(async function () {
-  var out = {kind: %s, href: location.href};
-  var calls = %s;
-  for (var i = 0; i < calls.length; i++)
-    out[calls[i][0]] = await outcome(calls[i][1], calls[i][2]);
-  navigator.sendBeacon("https://app.vemra.test/__mock/report", JSON.stringify(out));
-})();
-</script>"""
-
-
 def beacon_calls_page(kind, calls):
-    return BEACON_CALLS_JS % (json.dumps(kind), json.dumps(calls))
+    """calls_page for calls after which the window may be reset at any moment:
+    the report goes out as a beacon, which a page load does not cancel."""
+    page = calls_page(kind, calls)
+    check("report(out);" in page, "calls_page reports otherwise now")
+    return page.replace("report(out);", "navigator.sendBeacon(%s, JSON.stringify(out));"
+                        % json.dumps(REPORT_URL))
 
 
 def signin_env(h, **extra):

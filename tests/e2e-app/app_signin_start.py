@@ -10,12 +10,11 @@ import time
 
 from harness import check, run, scenario, wait_until
 from common import APP, PANEL, PANEL_PATH, app_env, globals_page
+from signin_entry import entry_clear, entry_lookup, entry_store
 
 _parser = argparse.ArgumentParser()
-_parser.add_argument("--service", default="io.vemra.test.signin")
 _parser.add_argument("--silent-secrets", help="the Secret Service that never answers")
 _options = _parser.parse_known_args()[0]
-SERVICE = _options.service
 SILENT_SECRETS = _options.silent_secrets
 
 DEEP_PATH = "/app/inbox/thread/42"
@@ -31,25 +30,6 @@ RECORD = json.dumps({"v": 1, "user_id": USER, "refresh_token": OLD_TOKEN,
 SECRETS = (OLD_TOKEN, NEW_TOKEN, ACCESS, TICKET)
 STATE = "--vemra-signin-state"
 SIGNOUT = "--vemra-signout"
-
-
-# --- the credential entry, as the maker's other apps see it -----------------
-def entry_store(text):
-    subprocess.run(["secret-tool", "store", "--label=vemra shared sign-in",
-                    "service", SERVICE, "account", "shared"],
-                   input=text.encode(), check=True, timeout=10)
-
-
-def entry_lookup():
-    """The entry's secret text, or None when there is none."""
-    done = subprocess.run(["secret-tool", "lookup", "service", SERVICE, "account", "shared"],
-                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
-    return done.stdout.decode() if done.returncode == 0 else None
-
-
-def entry_clear():
-    subprocess.run(["secret-tool", "clear", "service", SERVICE, "account", "shared"],
-                   stderr=subprocess.DEVNULL, timeout=10)
 
 
 # --- the program -------------------------------------------------------------

@@ -38,30 +38,30 @@ const char* const kNotOwnPage = "no";
 // Each job below is a named local and each awaited result a variable of its
 // own: g++ 12 destroys a temporary of a co_await expression twice.
 
-asio::awaitable<CommandResult> signin_mint(OwnPageCheck own_page, shell::Window window,
-                                           std::string access) {
+// Mint and share: the own-page check, the switch, then `Job` with the
+// directory of this moment and the page's secret text.
+template <JobResult (*Job)(std::filesystem::path, std::string)>
+asio::awaitable<CommandResult> store_command(OwnPageCheck own_page, shell::Window window,
+                                             std::string secret) {
     if (!own_page(window))
         co_return shell::fail(kNotOwnPage);
     if (!shared_signin_enabled())
         co_return shell::Json(false);
-    auto job = [dir = signin::signin_dir(), access = std::move(access)]() mutable {
-        return mint_shared_record(std::move(dir), std::move(access));
+    auto job = [dir = signin::signin_dir(), secret = std::move(secret)]() mutable {
+        return Job(std::move(dir), std::move(secret));
     };
     JobResult result = co_await on_pool(std::move(job));
     co_return answer(std::move(result));
 }
 
+asio::awaitable<CommandResult> signin_mint(OwnPageCheck own_page, shell::Window window,
+                                           std::string access) {
+    return store_command<&mint_shared_record>(own_page, std::move(window), std::move(access));
+}
+
 asio::awaitable<CommandResult> signin_share(OwnPageCheck own_page, shell::Window window,
                                             std::string ticket) {
-    if (!own_page(window))
-        co_return shell::fail(kNotOwnPage);
-    if (!shared_signin_enabled())
-        co_return shell::Json(false);
-    auto job = [dir = signin::signin_dir(), ticket = std::move(ticket)]() mutable {
-        return adopt_shared_ticket(std::move(dir), std::move(ticket));
-    };
-    JobResult result = co_await on_pool(std::move(job));
-    co_return answer(std::move(result));
+    return store_command<&adopt_shared_ticket>(own_page, std::move(window), std::move(ticket));
 }
 
 asio::awaitable<JobResult> forget_in_background() {
