@@ -307,7 +307,7 @@ Json window_op(const shell::Invocation& inv, const Json& a) {
         auto shown = w->show();
         out["show_error"] = shown ? "" : shown.error();
         out["clear_after"] = clear_data(*w, std::nullopt);
-        auto title = w->backend().title();
+        auto title = w->title();
         out["title_error"] = title ? "" : title.error();
         return out;
     }
@@ -317,17 +317,16 @@ Json window_op(const shell::Invocation& inv, const Json& a) {
             throw std::runtime_error(url.error());
         return url->serialize();
     }
-    auto& b = w->backend();
     if (op == "title")
-        return value(b.title());
+        return value(w->title());
     if (op == "is_maximized")
-        return value(b.is_maximized());
+        return value(w->is_maximized());
     if (op == "is_fullscreen")
-        return value(b.is_fullscreen());
+        return value(w->is_fullscreen());
     if (op == "is_visible")
-        return value(b.is_visible());
+        return value(w->is_visible());
     if (op == "inner_size") {
-        auto s = b.inner_size();
+        auto s = w->inner_size();
         if (!s)
             throw std::runtime_error(s.error());
         return Json{{"width", s->width}, {"height", s->height}};

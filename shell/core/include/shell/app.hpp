@@ -86,7 +86,6 @@ public:
     void listen(std::string event, std::function<void(const Json&)> h) const {
         b_->listen(std::move(event), std::move(h));
     }
-    AppBackend& backend() const { return *b_; }
 
 private:
     std::shared_ptr<AppBackend> b_;

@@ -115,7 +115,13 @@ public:
     Status with_webview(std::function<void(NativeWebView&)> fn) const {
         return b_->with_webview(std::move(fn));
     }
-    WindowBackend& backend() const { return *b_; }
+    Result<bool> is_maximized() const { return b_->is_maximized(); }
+    Result<bool> is_fullscreen() const { return b_->is_fullscreen(); }
+    Result<bool> is_visible() const { return b_->is_visible(); }
+    Result<bool> is_focused() const { return b_->is_focused(); }
+    Result<bool> is_decorated() const { return b_->is_decorated(); }
+    Result<std::string> title() const { return b_->title(); }
+    Result<Size> inner_size() const { return b_->inner_size(); }
 
 private:
     std::shared_ptr<WindowBackend> b_;
