@@ -9,8 +9,8 @@ namespace {
 
 void finish(WebKitURISchemeRequest* request, int status, const char* reason, GBytes* body,
             std::string_view mime) {
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-    WebKitURISchemeResponse* response =
+    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(body);
+    g_autoptr(WebKitURISchemeResponse) response =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
     webkit_uri_scheme_response_set_status(response, status, reason);
     std::string type(mime);
@@ -20,27 +20,23 @@ void finish(WebKitURISchemeRequest* request, int status, const char* reason, GBy
     soup_message_headers_append(headers, "Content-Type", type.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
     const auto& assets = *static_cast<const Assets*>(data);
     // Only "shell://localhost/..." is served.
-    GUri* uri =
+    g_autoptr(GUri) uri =
         g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr);
     bool local =
         uri && g_strcmp0(g_uri_get_host(uri), "localhost") == 0 && g_uri_get_port(uri) == -1;
     std::string path;
     if (uri) {
         // Decoded once; an escaped "/" or NUL names no asset.
-        gchar* decoded = g_uri_unescape_string(g_uri_get_path(uri), "/");
+        g_autofree gchar* decoded = g_uri_unescape_string(g_uri_get_path(uri), "/");
         if (decoded)
             path = decoded;
         else
             local = false;
-        g_free(decoded);
-        g_uri_unref(uri);
     }
     if (path.empty() || path == "/")
         path = "/index.html";
@@ -48,14 +44,12 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     if (local)
         contents = assets.get(path);
     if (!contents) {
-        GBytes* empty = g_bytes_new_static("", 0);
+        g_autoptr(GBytes) empty = g_bytes_new_static("", 0);
         finish(request, 404, "Not Found", empty, "text/plain");
-        g_bytes_unref(empty);
         return;
     }
-    GBytes* body = g_bytes_new(contents->data(), contents->size());
+    g_autoptr(GBytes) body = g_bytes_new(contents->data(), contents->size());
     finish(request, 200, "OK", body, mime_type_for(path));
-    g_bytes_unref(body);
 }
 
 }  // namespace

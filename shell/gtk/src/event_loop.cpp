@@ -45,11 +45,10 @@ bool loop_alive() {
 bool post_later(std::function<void()> fn) {
     if (!alive)
         return false;
-    GSource* source = g_idle_source_new();
+    g_autoptr(GSource) source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
     g_source_set_callback(source, run_once, new std::function<void()>(std::move(fn)), destroy_fn);
     g_source_attach(source, nullptr);
-    g_source_unref(source);
     return true;
 }
 

@@ -26,10 +26,8 @@ std::string web_extensions_directory() {
 }
 
 std::string app_directory(const char* base, const std::string& identifier) {
-    gchar* path = g_build_filename(base, identifier.c_str(), nullptr);
-    std::string out = path;
-    g_free(path);
-    return out;
+    g_autofree gchar* path = g_build_filename(base, identifier.c_str(), nullptr);
+    return path;
 }
 
 }  // namespace
@@ -42,7 +40,7 @@ Status GtkApp::start() {
     if (identifier.empty())
         identifier = g_get_prgname() ? g_get_prgname() : "shell-app";
     std::string data_dir = app_directory(g_get_user_data_dir(), identifier);
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+    g_autoptr(WebKitWebsiteDataManager) data = webkit_website_data_manager_new(
         "base-data-directory", data_dir.c_str(), "base-cache-directory",
         app_directory(g_get_user_cache_dir(), identifier).c_str(), nullptr);
     // Cookies are kept only in memory unless given a file.
@@ -51,17 +49,16 @@ Status GtkApp::start() {
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(data), cookies.c_str(),
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    web_context_ = webkit_web_context_new_with_website_data_manager(data);
-    g_object_unref(data);
+    web_context_.reset(webkit_web_context_new_with_website_data_manager(data));
 
     std::string extensions = web_extensions_directory();
     std::error_code ec;
     if (extensions.empty() || !std::filesystem::is_directory(extensions, ec))
         std::cerr << "shell: no web-process extension in " << extensions
                   << "; pages cannot call the shell\n";
-    webkit_web_context_set_web_extensions_directory(web_context_, extensions.c_str());
+    webkit_web_context_set_web_extensions_directory(web_context(), extensions.c_str());
 
-    register_asset_scheme(web_context_, context_.assets);
+    register_asset_scheme(web_context(), context_.assets);
     return {};
 }
 
@@ -193,7 +190,7 @@ struct Delivery {
 
 void on_event_ack(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
-    WebKitUserMessage* reply =
+    g_autoptr(WebKitUserMessage) reply =
         webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
     if (!reply)
         return;
@@ -201,7 +198,6 @@ void on_event_ack(GObject* source, GAsyncResult* result, gpointer data) {
     gboolean delivered = TRUE;
     if (params && g_variant_is_of_type(params, G_VARIANT_TYPE(ipc::kEventAckFormat)))
         g_variant_get(params, "(b)", &delivered);
-    g_object_unref(reply);
     // The listening document is gone: forget its listener.
     if (!delivered)
         if (auto app = delivery->app.lock())

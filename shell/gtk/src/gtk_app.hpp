@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gobject_ptr.hpp"
 #include "shell/app.hpp"
 #include "shell/invoke.hpp"
 #include "shell/page_call.hpp"
@@ -42,7 +43,7 @@ class GtkApp final : public AppBackend,
     void listen(std::string event, std::function<void(const Json&)> handler) override;
 
     // Event-loop thread only.
-    WebKitWebContext* web_context() const { return web_context_; }
+    WebKitWebContext* web_context() const { return web_context_.get(); }
     void handle_page_call(const std::shared_ptr<GtkWindowBackend>& window,
                           WebKitUserMessage* message);
     void window_destroyed(const std::string& label);
@@ -62,7 +63,7 @@ class GtkApp final : public AppBackend,
     ApplicationContext context_;
     CommandHandler handler_;
     ManagedState state_;
-    WebKitWebContext* web_context_ = nullptr;
+    GObjectPtr<WebKitWebContext> web_context_;
 
     std::mutex windows_mutex_;
     std::map<std::string, std::shared_ptr<GtkWindowBackend>, std::less<>> windows_;

@@ -80,25 +80,22 @@ GtkWindowBackend::~GtkWindowBackend() = default;
 
 void GtkWindowBackend::create(const WindowBuilder& builder,
                               const std::vector<std::string>& global_scripts) {
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
     // The shell's page API first, in every frame; then the window's own
     // scripts, in the main frame only.
     for (const auto& source : global_scripts) {
-        WebKitUserScript* script =
+        g_autoptr(WebKitUserScript) script =
             document_start_script(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
         webkit_user_content_manager_add_script(content, script);
-        webkit_user_script_unref(script);
     }
     for (const auto& source : builder.init_scripts) {
-        WebKitUserScript* script =
+        g_autoptr(WebKitUserScript) script =
             document_start_script(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
         webkit_user_content_manager_add_script(content, script);
-        webkit_user_script_unref(script);
     }
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app_.web_context(),
                                          "user-content-manager", content, nullptr));
-    g_object_unref(content);
     // A page shown again from the back-forward cache would come back without
     // a new window object, and so without a page channel the web-process
     // extension knows: every visit loads a document of its own.

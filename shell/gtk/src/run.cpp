@@ -17,13 +17,11 @@ void set_default_icon(const Icon& icon) {
     std::size_t needed = std::size_t{icon.width} * icon.height * 4;
     if (icon.width == 0 || icon.height == 0 || icon.rgba.size() < needed)
         return;
-    GBytes* pixels = g_bytes_new(icon.rgba.data(), needed);
-    GdkPixbuf* pixbuf =
+    g_autoptr(GBytes) pixels = g_bytes_new(icon.rgba.data(), needed);
+    g_autoptr(GdkPixbuf) pixbuf =
         gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
                                   static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-    g_bytes_unref(pixels);
     gtk_window_set_default_icon(pixbuf);
-    g_object_unref(pixbuf);
 }
 
 }  // namespace

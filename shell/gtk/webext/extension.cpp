@@ -17,11 +17,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "../src/gobject_ptr.hpp"
 #include "../src/ipc_protocol.hpp"
 
 namespace {
 
-WebKitScriptWorld* origin_world = nullptr;  // private: reads the engine's view of a frame
+using shell::gtk::GObjectPtr;
+using shell::gtk::ref_object;
+
+// Private, for the life of the process: reads the engine's view of a frame.
+WebKitScriptWorld* origin_world = nullptr;
 std::string process_nonce;
 guint64 next_serial = 1;
 
@@ -31,7 +36,7 @@ struct Document {
     guint64 frame_id = 0;
     GWeakRef frame;
     GWeakRef page;
-    JSCValue* sink = nullptr;  // the page API's event entry point
+    GObjectPtr<JSCValue> sink;  // the page API's event entry point
 
     Document() {
         g_weak_ref_init(&frame, nullptr);
@@ -40,8 +45,6 @@ struct Document {
     ~Document() {
         g_weak_ref_clear(&frame);
         g_weak_ref_clear(&page);
-        if (sink)
-            g_object_unref(sink);
     }
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
@@ -68,10 +71,8 @@ void free_binding(gpointer data) {
 }
 
 void answer(JSCValue* callback, bool ok, const char* text) {
-    JSCValue* result =
+    g_autoptr(JSCValue) result =
         jsc_value_function_call(callback, G_TYPE_BOOLEAN, ok, G_TYPE_STRING, text, G_TYPE_NONE);
-    if (result)
-        g_object_unref(result);
     jsc_context_clear_exception(jsc_value_get_context(callback));
 }
 
@@ -79,19 +80,15 @@ void answer(JSCValue* callback, bool ok, const char* text) {
 // string: the conversion stops at a NUL or an unpaired surrogate, and a cut
 // name must not pass for a shorter one.
 std::optional<std::string> whole_text(JSCValue* value) {
-    char* text = jsc_value_to_string(value);
+    g_autofree char* text = jsc_value_to_string(value);
     if (!text)
         return std::nullopt;
     std::string out = text;
-    g_free(text);
     glong units = 0;
-    gunichar2* utf16 = g_utf8_to_utf16(out.c_str(), -1, nullptr, &units, nullptr);
-    bool converted = utf16 != nullptr;
-    g_free(utf16);
-    JSCValue* length = jsc_value_object_get_property(value, "length");
-    bool whole = converted && jsc_value_is_number(length) &&
+    g_autofree gunichar2* utf16 = g_utf8_to_utf16(out.c_str(), -1, nullptr, &units, nullptr);
+    g_autoptr(JSCValue) length = jsc_value_object_get_property(value, "length");
+    bool whole = utf16 != nullptr && jsc_value_is_number(length) &&
                  jsc_value_to_double(length) == static_cast<double>(units);
-    g_object_unref(length);
     if (!whole)
         return std::nullopt;
     return out;
@@ -99,32 +96,28 @@ std::optional<std::string> whole_text(JSCValue* value) {
 
 std::string frame_origin(WebKitFrame* frame) {
     std::string origin = "null";
-    JSCContext* ctx = webkit_frame_get_js_context_for_script_world(frame, origin_world);
+    g_autoptr(JSCContext) ctx = webkit_frame_get_js_context_for_script_world(frame, origin_world);
     if (!ctx)
         return origin;
-    JSCValue* value = jsc_context_evaluate(ctx, "self.origin", -1);
+    g_autoptr(JSCValue) value = jsc_context_evaluate(ctx, "self.origin", -1);
     if (value && jsc_value_is_string(value)) {
-        char* text = jsc_value_to_string(value);
+        g_autofree char* text = jsc_value_to_string(value);
         origin = text;
-        g_free(text);
     }
-    if (value)
-        g_object_unref(value);
     jsc_context_clear_exception(ctx);
-    g_object_unref(ctx);
     return origin;
 }
 
 struct PendingCall {
     std::string key;
     guint64 frame_id = 0;
-    JSCValue* callback = nullptr;
+    GObjectPtr<JSCValue> callback;
 };
 
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
-    GError* error = nullptr;
-    WebKitUserMessage* reply =
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(WebKitUserMessage) reply =
         webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
     bool ok = false;
     std::string text = "the shell did not answer the call";
@@ -137,26 +130,18 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
             ok = flag;
             text = body ? body : "";
         }
-        g_object_unref(reply);
     } else if (error) {
         text = error->message;
     }
-    if (error)
-        g_error_free(error);
     // A document that is gone gets no answer.
     if (find_document(call->key, call->frame_id))
-        answer(call->callback, ok, text.c_str());
-    g_object_unref(call->callback);
+        answer(call->callback.get(), ok, text.c_str());
 }
 
 void send_invoke(Document& doc, const char* command, GPtrArray* args, JSCValue* callback) {
-    WebKitFrame* frame = WEBKIT_FRAME(g_weak_ref_get(&doc.frame));
-    WebKitWebPage* page = WEBKIT_WEB_PAGE(g_weak_ref_get(&doc.page));
+    g_autoptr(WebKitFrame) frame = WEBKIT_FRAME(g_weak_ref_get(&doc.frame));
+    g_autoptr(WebKitWebPage) page = WEBKIT_WEB_PAGE(g_weak_ref_get(&doc.page));
     if (!frame || !page) {
-        if (frame)
-            g_object_unref(frame);
-        if (page)
-            g_object_unref(page);
         answer(callback, false, "the calling document is gone");
         return;
     }
@@ -176,9 +161,8 @@ void send_invoke(Document& doc, const char* command, GPtrArray* args, JSCValue* 
             bytes = static_cast<const guint8*>(jsc_value_typed_array_get_data(body, &count));
             n_bytes = count;
         } else if (jsc_value_is_string(body)) {
-            char* text = jsc_value_to_string(body);
+            g_autofree char* text = jsc_value_to_string(body);
             json = text;
-            g_free(text);
         }
     }
     GVariant* byte_array = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE,
@@ -186,11 +170,10 @@ void send_invoke(Document& doc, const char* command, GPtrArray* args, JSCValue* 
     GVariant* message_params =
         g_variant_new("(sbs@ayssts)", command, is_bytes, json.c_str(), byte_array, uri ? uri : "",
                       origin.c_str(), static_cast<guint64>(doc.frame_id), doc.key.c_str());
+    // Floating references: the message takes its parameters, and the sending takes the message.
     WebKitUserMessage* message = webkit_user_message_new(shell::ipc::kInvoke, message_params);
-    auto* call = new PendingCall{doc.key, doc.frame_id, JSC_VALUE(g_object_ref(callback))};
+    auto* call = new PendingCall{doc.key, doc.frame_id, ref_object(callback)};
     webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, call);
-    g_object_unref(frame);
-    g_object_unref(page);
 }
 
 // window.__shellIpc("invoke", command, body, callback(ok, text))
@@ -202,18 +185,14 @@ void on_native_call(GPtrArray* args, gpointer data) {
     auto* kind_value = static_cast<JSCValue*>(g_ptr_array_index(args, 0));
     if (!jsc_value_is_string(kind_value))
         return;
-    char* kind = jsc_value_to_string(kind_value);
+    g_autofree char* kind = jsc_value_to_string(kind_value);
     std::string what = kind ? kind : "";
-    g_free(kind);
 
     Document* doc = find_document(binding->key, binding->frame_id);
     if (what == "sink") {
         auto* fn = static_cast<JSCValue*>(g_ptr_array_index(args, 1));
-        if (doc && jsc_value_is_function(fn)) {
-            if (doc->sink)
-                g_object_unref(doc->sink);
-            doc->sink = JSC_VALUE(g_object_ref(fn));
-        }
+        if (doc && jsc_value_is_function(fn))
+            doc->sink = ref_object(fn);
         return;
     }
     if (what != "invoke" || args->len < 4)
@@ -264,18 +243,15 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     std::string key = doc->key;
     current[id] = std::move(doc);
 
-    JSCContext* ctx = webkit_frame_get_js_context_for_script_world(frame, world);
+    g_autoptr(JSCContext) ctx = webkit_frame_get_js_context_for_script_world(frame, world);
     if (!ctx)
         return;
     auto* binding = new Binding{key, id};
-    JSCValue* fn = jsc_value_new_function_variadic(ctx, "__shellIpc", G_CALLBACK(on_native_call),
-                                                   binding, free_binding, G_TYPE_NONE);
-    JSCValue* global = jsc_context_get_global_object(ctx);
+    g_autoptr(JSCValue) fn = jsc_value_new_function_variadic(
+        ctx, "__shellIpc", G_CALLBACK(on_native_call), binding, free_binding, G_TYPE_NONE);
+    g_autoptr(JSCValue) global = jsc_context_get_global_object(ctx);
     jsc_value_object_define_property_data(global, "__shellIpc", JSC_VALUE_PROPERTY_CONFIGURABLE,
                                           fn);
-    g_object_unref(global);
-    g_object_unref(fn);
-    g_object_unref(ctx);
 }
 
 gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
@@ -289,23 +265,20 @@ gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
         const char* event = nullptr;
         g_variant_get(params, "(&st&s)", &key, &handler, &event);
         std::string doc_key = key;
-        JSCValue* sink = nullptr;
+        GObjectPtr<JSCValue> sink;
         for (auto& [frame_id, doc] : current) {
             if (doc->key == doc_key && doc->sink) {
-                sink = JSC_VALUE(g_object_ref(doc->sink));
+                sink = ref_object(doc->sink.get());
                 break;
             }
         }
         // The page's handler may end its own document (remove its frame):
         // nothing of `current` is touched once it has run.
         if (sink) {
-            JSCValue* result =
-                jsc_value_function_call(sink, G_TYPE_DOUBLE, static_cast<double>(handler),
+            g_autoptr(JSCValue) result =
+                jsc_value_function_call(sink.get(), G_TYPE_DOUBLE, static_cast<double>(handler),
                                         G_TYPE_STRING, event, G_TYPE_NONE);
-            if (result)
-                g_object_unref(result);
-            jsc_context_clear_exception(jsc_value_get_context(sink));
-            g_object_unref(sink);
+            jsc_context_clear_exception(jsc_value_get_context(sink.get()));
             delivered = true;
         }
     }
