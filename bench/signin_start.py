@@ -11,10 +11,7 @@ the same libcurl, against the same mock. Prints the medians and
 
     added = start(on) - start(off) - calls
 
-with its goal: at most 20 ms. Run it in the sandbox with a built program:
-
-    bash tests/support/sandbox.sh env PYTHONPATH=tests/e2e python3 \
-      bench/signin_start.py --build-dir BUILD --program BUILD/bin/vemra-inbox
+with its goal: at most 20 ms. Run by bench/run.
 """
 import argparse
 import json
