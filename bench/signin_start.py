@@ -3,15 +3,18 @@
 Runs inside the test sandbox (X display, mock platform, Secret Service). Each
 turn starts the real program twice, with the same stored record: once with
 the shared sign-in off and once on. A start's time runs from just before the
-program is started to the moment its main window's first request reaches the
-mock platform: the page itself with the sign-in off, the hand-off address
-with it on. The two platform calls' own time (refresh and ticket, each on a
-new connection, as the program makes them) is measured with curl, which uses
-the same libcurl, against the same mock. Prints the medians and
+program is started to its set-up step's sign-in line ("start: off", or the
+hand-off's line), which the set-up step writes before it builds the window
+either way, so the web engine's own start does not blur the figure. The two
+platform calls' own time (refresh and ticket, each on a new connection, as
+the program makes them) is measured with curl, which uses the same libcurl,
+against the same mock. Prints the medians and
 
     added = start(on) - start(off) - calls
 
-with its goal: at most 20 ms. Run by bench/run.
+per turn (the three measured one after the other, so that a change in the
+machine's load falls on all of them), and the median of those, with its goal:
+at most 20 ms. Run by bench/run.
 """
 import argparse
 import json
@@ -41,14 +44,14 @@ def clear_record():
                    stderr=subprocess.DEVNULL, timeout=10)
 
 
-def first_arrival(h, path, timeout=30.0):
+def line_seen(app, line, timeout=30.0):
+    """time.monotonic() when the program's standard error first holds the line."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        for r in h.mock.requests():
-            if r["path"] == path:
-                return r["time"]
-        time.sleep(0.005)
-    raise SystemExit("no request of %s within %.0f s" % (path, timeout))
+        if line in app.stderr():
+            return time.monotonic()
+        time.sleep(0.001)
+    raise SystemExit("no line %r within %.0f s; stderr: %s" % (line, timeout, app.stderr()))
 
 
 def start_time(options, turn, on):
@@ -64,9 +67,11 @@ def start_time(options, turn, on):
                      headers={"Location": APP + PANEL_PATH})
         env = {"VEMRA_SHARED_SIGNIN": "1" if on else "0", "LANG": "en_US.UTF-8",
                "VEMRA_SIGNIN_DIR": h.home + "/signin"}
-        started = time.time()
-        h.start(env=env)
-        return (first_arrival(h, "/api/sso/session" if on else PANEL_PATH) - started) * 1000.0
+        line = ("[vemra-signin] start: shared session \u2192 ticket hand-off" if on
+                else "[vemra-signin] start: off")
+        started = time.monotonic()
+        app = h.start(env=env)
+        return (line_seen(app, line) - started) * 1000.0
     finally:
         h.close()
         clear_record()
@@ -98,7 +103,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--program", required=True)
-    parser.add_argument("--turns", type=int, default=7, help="program starts of each kind")
+    parser.add_argument("--turns", type=int, default=11, help="program starts of each kind")
     options = parser.parse_args()
 
     off, on, calls = [], [], []
@@ -114,8 +119,9 @@ def main():
     line("start, shared sign-in off", off)
     line("start, stored record", on)
     line("refresh + ticket (curl)", calls)
-    added = statistics.median(on) - statistics.median(off) - statistics.median(calls)
-    print("sign-in beyond its two calls: %.1f ms (goal: at most 20 ms)" % added)
+    added = [o - f - c for o, f, c in zip(on, off, calls)]
+    line("added, per turn", added)
+    print("sign-in beyond its two calls: %.1f ms (goal: at most 20 ms)" % statistics.median(added))
 
 
 if __name__ == "__main__":
