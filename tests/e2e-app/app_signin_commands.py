@@ -400,9 +400,30 @@ def refocus(app):
     subprocess.run(["xdotool", "windowactivate", "--sync", wid], timeout=10)
 
 
+# Reports every focus the page gets.
+FOCUS_REPORTS = """<script>
+window.addEventListener("focus", function () { report({kind: "focus"}); });
+</script>"""
+
+
+def focus_reports(h):
+    return sum(1 for r in h.mock.reports() if r.get("kind") == "focus")
+
+
+def refocus_seen(h, app):
+    """Refocuses the window until its page reports a new focus. The window's
+    own focus hook has run by then: the page gets the focus after it."""
+    seen = focus_reports(h)
+
+    def focused():
+        refocus(app)
+        return focus_reports(h) > seen
+    wait_until(focused, timeout=10, interval=0.2, what="a focus the page sees")
+
+
 @scenario
 def a_focus_gain_checks_at_once(h):
-    h.mock.page(PANEL_PATH, cookie_page("panel"))
+    h.mock.page(PANEL_PATH, cookie_page("panel") + FOCUS_REPORTS)
     app = h.start(env=signin_env(h))
     h.mock.wait_report(kind="panel", timeout=30)
     app.wait_window()
@@ -411,7 +432,7 @@ def a_focus_gain_checks_at_once(h):
     write_marker(h, int(time.time() * 1000))
     wait_line(app, RESET_LINE, timeout=5)
     seen = time.monotonic()
-    wait_until(lambda: len(h.mock.reports()) >= 2, timeout=10, what="the reload")
+    h.mock.wait_reports(2, kind="panel", timeout=10)
     # A second one, with the focus raised at once: only the focus hook can
     # find it before the watcher's next check.
     write_marker(h, marker(h) + 1000)
@@ -420,7 +441,7 @@ def a_focus_gain_checks_at_once(h):
     found = time.monotonic() - seen
     check(found < 1.2, "found %.2f s after the watcher's check" % found)
     # A focus gain with nothing new does nothing.
-    refocus(app)
+    refocus_seen(h, app)
     check(signin_lines(app).count(RESET_LINE) == 2, signin_lines(app))
 
 
@@ -431,7 +452,7 @@ def after_forget_here_the_check_does_not_react(h):
         ["mint", "vemra_signin_mint", {"access": ACCESS}],
         ["here", "vemra_signin_forget_here", {}],
     ]))
-    h.mock.page(PANEL_PATH, cookie_page("panel"))
+    h.mock.page(PANEL_PATH, cookie_page("panel") + FOCUS_REPORTS)
     app = h.start([DEEP], env=signin_env(h))
     r = h.mock.wait_report(kind="deep", timeout=30)
     check(r["mint"] == {"ok": True} and r["here"] == {"ok": True}, r)
@@ -442,13 +463,14 @@ def after_forget_here_the_check_does_not_react(h):
     wait_line(app, HERE_LINE)
     check(signin_lines(app).index("[vemra-signin] forget: record removed")
           < signin_lines(app).index(HERE_LINE), signin_lines(app))
-    # Neither driver reacts to the marker forget-here took over: not a focus
-    # gain, not the watcher's next two checks.
-    refocus(app)
-    deadline = time.monotonic() + 2 * 1.5 + 0.5
-    while time.monotonic() < deadline:
-        check(RESET_LINE not in signin_lines(app), signin_lines(app))
-        time.sleep(0.1)
+    # A focus gain checks before the page sees the focus: that check finds
+    # nothing new, since forget-here took its marker over. A newer marker
+    # then makes one reset, the only one.
+    refocus_seen(h, app)
+    write_marker(h, marker(h) + 1000)
+    refocus_seen(h, app)
+    wait_line(app, RESET_LINE)
+    check(signin_lines(app).count(RESET_LINE) == 1, signin_lines(app))
 
 
 def watcher_threads(pid):
