@@ -16,13 +16,14 @@
 namespace shell::gtk {
 namespace {
 
-// <directory of the executable>/../lib/shell-webext
+// <directory of the executable>/SHELL_WEBEXT_FROM_BINDIR: the same relative
+// place in the build folder and in an installed tree, wherever that lies.
 std::string web_extensions_directory() {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
         return {};
-    return (exe.parent_path() / ".." / "lib" / "shell-webext").lexically_normal().string();
+    return (exe.parent_path() / SHELL_WEBEXT_FROM_BINDIR).lexically_normal().string();
 }
 
 std::string app_directory(const char* base, const std::string& identifier) {
