@@ -21,6 +21,8 @@ packages=(
   locales
   # fonts for the Persian texts
   fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji
+  # the Debian package (cpack: dpkg-shlibdeps, file) and its metadata checks
+  dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()
