@@ -200,7 +200,8 @@ TEST(CredentialEntryWithoutBus, EveryOperationFailsQuickly) {
 }
 
 // A session bus that takes the connection and never says a word: each
-// operation gives up after about 5 seconds with a store failure.
+// operation gives up after at most about 5 seconds with a store failure (a
+// later one may fail sooner, once the bus connection has failed).
 TEST(CredentialEntryWithSilentBus, EveryOperationEndsWithinItsBound) {
     auto root =
         std::filesystem::path(::testing::TempDir()) / ("silent-bus-" + std::to_string(::getpid()));
@@ -222,7 +223,9 @@ TEST(CredentialEntryWithSilentBus, EveryOperationEndsWithinItsBound) {
         auto start = steady_clock::now();
         EXPECT_EQ(child.read_line(seconds(9)), "failure") << "step " << step;
         auto took = steady_clock::now() - start;
-        EXPECT_GE(took, seconds(4)) << "step " << step;
+        if (step == 0) {
+            EXPECT_GE(took, seconds(4)) << "the first call meets the silent bus";
+        }
         EXPECT_LT(took, seconds(7)) << "step " << step;
     }
     EXPECT_EQ(child.wait(seconds(5)), 0);
