@@ -40,6 +40,13 @@ EXTENSION = re.compile(r"^usr/lib/(?:[a-z0-9_]+-linux-gnu[a-z0-9_]*/)?vemra-inbo
 _built = {}
 
 
+def cpack_command():
+    """The cpack of the CMake that configured the build (--cpack), else PATH's."""
+    if "--cpack" in sys.argv[:-1]:
+        return sys.argv[sys.argv.index("--cpack") + 1]
+    return "cpack"
+
+
 def sh(*cmd, **kw):
     done = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=180, **kw)
     out = done.stdout.decode("utf-8", "replace")
@@ -52,7 +59,7 @@ def package(h):
     if not _built:
         work = tempfile.mkdtemp(prefix="vemra-package-")
         atexit.register(shutil.rmtree, work, ignore_errors=True)
-        sh("cpack", "-G", "DEB", "--config", os.path.join(h.build_dir, "CPackConfig.cmake"),
+        sh(cpack_command(), "-G", "DEB", "--config", os.path.join(h.build_dir, "CPackConfig.cmake"),
            "-B", os.path.join(work, "out"))
         debs = glob.glob(os.path.join(work, "out", "*.deb"))
         check(len(debs) == 1, "one .deb from cpack:", debs)
