@@ -1,14 +1,23 @@
 // The shared sign-out: every row of its failure table, with the mock platform
 // checking the logout request.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "child_process.hpp"
 #include "fake_credential_store.hpp"
@@ -167,12 +176,93 @@ TEST_F(SignOut, FailedDeleteLeavesTheMarker) {
 
 TEST_F(SignOut, UnwritableMarkerIsStillSuccess) {
     store_text(SharedRecord{1, "user-1", kToken, 1}.to_json());
-    fs::create_directories(context_.dir / "signed-out-at");  // a directory: cannot be opened
+    // Files of this process may not grow past 4 bytes: the marker's 14 cannot
+    // be written.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     auto result = sign_out_shared(context_);
-    ASSERT_TRUE(result.has_value());
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_TRUE(result.has_value()) << result.error().word();
     EXPECT_TRUE(*result);
     EXPECT_EQ(stored(), nullptr);
     EXPECT_FALSE(lock_file_exists());
+}
+
+// Something other than a regular file named "signed-out-at" is refused at
+// once, with the lock held: the sign-out fails with "io" after the entry is
+// deleted, and the thing is left as it was.
+TEST_F(SignOut, MarkerThatIsNotARegularFileFailsAtOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        fs::file_type type;
+    };
+    int reader = -1;
+    const Case cases[] = {
+        {"a FIFO nobody reads", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         fs::file_type::fifo},
+        {"a FIFO with a reader",
+         [&](const fs::path& p) {
+             ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+             reader = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+             ASSERT_GE(reader, 0);
+         },
+         fs::file_type::fifo},
+        {"a directory", [](const fs::path& p) { fs::create_directory(p); },
+         fs::file_type::directory},
+        {"a socket",
+         [](const fs::path& p) {
+             int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             ASSERT_LT(p.string().size(), sizeof address.sun_path);
+             p.string().copy(address.sun_path, p.string().size());
+             ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             ::close(s);
+         },
+         fs::file_type::socket},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(context_.dir);
+        fs::create_directories(context_.dir);
+        const fs::path marker = context_.dir / "signed-out-at";
+        c.make(marker);
+        store_text(SharedRecord{1, "user-1", kToken, 1}.to_json());
+
+        // On a thread of its own, so that a sign-out that waits can be freed
+        // (a reader lets a blocked opening of the FIFO go on).
+        std::packaged_task<std::expected<bool, SigninFail>()> task(
+            [this] { return sign_out_shared(context_); });
+        auto outcome = task.get_future();
+        std::thread(std::move(task)).detach();
+        if (outcome.wait_for(seconds(3)) != std::future_status::ready) {
+            ADD_FAILURE() << "the sign-out waits for the marker";
+            int freeing = ::open(marker.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            outcome.wait();
+            ::close(freeing);
+        }
+        auto result = outcome.get();
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().word(), "io");
+        EXPECT_EQ(stored(), nullptr);
+        EXPECT_EQ(logout_requests().size(), 1u);
+        EXPECT_FALSE(lock_file_exists());
+        EXPECT_EQ(fs::symlink_status(marker).type(), c.type);
+        if (reader >= 0) {
+            char byte;
+            EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing was written into the FIFO";
+            ::close(reader);
+            reader = -1;
+        }
+        mock_reset();
+        mock_route({{"path", "/api/auth/logout"}, {"method", "POST"}, {"json", json::object()}});
+    }
 }
 
 TEST_F(SignOut, MarkerAlwaysGrows) {

@@ -138,7 +138,9 @@ TEST(SignOutMarker, ReadsTheFileAndWritesOwnerOnly) {
     fs::remove(dir / "signed-out-at");
     fs::create_directory(dir / "signed-out-at");
     EXPECT_EQ(read_signed_out_at(dir), 0);
-    EXPECT_FALSE(write_signed_out_at(dir, 5));
+    auto written = write_signed_out_at(dir, 5);
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error(), MarkerWriteError::NotRegular);
     fs::remove_all(dir);
 }
 

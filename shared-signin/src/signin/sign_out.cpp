@@ -42,8 +42,14 @@ std::expected<bool, SigninFail> sign_out_shared(const SigninContext& context) {
     }
     (void)create_signin_dir(context.dir);
     std::int64_t value = next_marker(now_ms(), read_signed_out_at(context.dir));
-    (void)write_signed_out_at(context.dir, value);
+    // A marker that cannot be written is not reported (the other apps just do
+    // not notice this sign-out), but something other than a regular file in
+    // its place is: nothing would ever write the marker there.
+    auto written = write_signed_out_at(context.dir, value);
     lock->release();
+    if (!written && written.error() == MarkerWriteError::NotRegular) {
+        return std::unexpected(SigninFail::other(std::string(kMarkerNotRegular)));
+    }
     return had_record;
 }
 

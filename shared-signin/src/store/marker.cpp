@@ -77,11 +77,35 @@ std::int64_t read_signed_out_at(const std::filesystem::path& dir) {
     return parse_signed_out_at(content);
 }
 
-bool write_signed_out_at(const std::filesystem::path& dir, std::int64_t value) {
+namespace {
+
+// What stands at `path` when it is there and is not a regular file.
+bool is_other_than_regular(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::expected<void, MarkerWriteError> write_signed_out_at(const std::filesystem::path& dir,
+                                                          std::int64_t value) {
     const auto path = dir / kMarkerFileName;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // O_NONBLOCK: opening a FIFO for writing would otherwise wait for a reader
+    // (here it fails with ENXIO, or opens and is refused below). Truncated only
+    // once it is known to be a regular file.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
-        return false;
+        return std::unexpected(is_other_than_regular(path) ? MarkerWriteError::NotRegular
+                                                           : MarkerWriteError::Failed);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::unexpected(MarkerWriteError::NotRegular);
+    }
+    if (::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return std::unexpected(MarkerWriteError::Failed);
     }
     std::string text = std::to_string(value) + "\n";
     std::string_view rest = text;
@@ -100,7 +124,10 @@ bool write_signed_out_at(const std::filesystem::path& dir, std::int64_t value) {
     if (::close(fd) != 0) {
         ok = false;
     }
-    return ok;
+    if (!ok) {
+        return std::unexpected(MarkerWriteError::Failed);
+    }
+    return {};
 }
 
 }  // namespace vemra::signin

@@ -3,6 +3,7 @@
 // milliseconds of the last shared sign-out followed by "\n".
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <string_view>
 
@@ -19,8 +20,18 @@ std::int64_t parse_signed_out_at(std::string_view content);
 // Never fails; takes no lock.
 std::int64_t read_signed_out_at(const std::filesystem::path& dir);
 
+enum class MarkerWriteError {
+    // Something other than a regular file (a FIFO, a directory, a socket)
+    // stands in its place; it is left alone, and nothing waits for it.
+    NotRegular,
+    // It could not be created, truncated or written.
+    Failed,
+};
+
 // Creates or truncates the marker file (owner-only) and writes value and "\n".
-// Returns false when it could not be written.
-bool write_signed_out_at(const std::filesystem::path& dir, std::int64_t value);
+// Never blocks: the file is opened without waiting and used only when it is a
+// regular file.
+std::expected<void, MarkerWriteError> write_signed_out_at(const std::filesystem::path& dir,
+                                                          std::int64_t value);
 
 }  // namespace vemra::signin
