@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.hpp"
@@ -182,6 +183,68 @@ TEST_F(DeviceLock, ExactlyOneOfRacingProcessesWins) {
         EXPECT_TRUE(racer->wait(seconds(10)).has_value());
     }
     EXPECT_FALSE(fs::exists(lock_file()));
+}
+
+// Racers that keep finding a stale lock file: whoever breaks one must never
+// delete the fresh file another racer has just made, so no two ever hold the
+// lock at once.
+TEST_F(DeviceLock, BreakingAStaleLockNeverRemovesALiveOne) {
+    const int kRacers = 6;
+    const int kRounds = 500;
+    fs::create_directories(dir_.parent_path());
+    const fs::path log = dir_.parent_path() / "holds.log";
+    const fs::path stop = dir_.parent_path() / "stop";
+    std::vector<std::unique_ptr<Child>> racers;
+    for (int i = 0; i < kRacers; ++i) {
+        racers.push_back(std::make_unique<Child>(
+            std::vector<std::string>{"stale-race", dir_.string(), log.string(), stop.string()}));
+        ASSERT_TRUE(racers.back()->started());
+    }
+    for (auto& racer : racers) {
+        ASSERT_EQ(racer->read_line(seconds(10)), "ready");
+    }
+    auto enters = [&] {
+        std::ifstream in(log);
+        int count = 0;
+        for (std::string line; std::getline(in, line);) {
+            count += line.starts_with("enter ");
+        }
+        return count;
+    };
+    const auto deadline = steady_clock::now() + seconds(60);
+    while (enters() < kRounds && steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    std::ofstream(stop).close();
+    for (auto& racer : racers) {
+        EXPECT_EQ(racer->wait(seconds(10)), 0);
+    }
+    EXPECT_FALSE(fs::exists(lock_file())) << "a lock file is left";
+
+    std::ifstream in(log);
+    std::string holder;  // the pid in its hold, empty when nobody holds
+    bool after_stale = false;
+    int holds = 0;
+    int stale_breaks = 0;
+    for (std::string line; std::getline(in, line);) {
+        const auto space = line.find(' ');
+        ASSERT_NE(space, std::string::npos) << line;
+        const std::string what = line.substr(0, space);
+        const std::string pid = line.substr(space + 1);
+        if (what == "enter") {
+            ASSERT_EQ(holder, "") << "entered while " << holder << " holds: " << line;
+            holder = pid;
+            ++holds;
+            stale_breaks += after_stale;
+        } else if (what == "leave") {
+            ASSERT_EQ(holder, pid) << line;
+            holder.clear();
+        }
+        after_stale = what == "stale";
+    }
+    EXPECT_GE(holds, kRounds);
+    // Most holds began by breaking the lock file the holder before left.
+    EXPECT_GE(stale_breaks, kRounds / 2);
 }
 
 TEST_F(DeviceLock, WaiterGetsTheLockWhenTheHolderReleases) {

@@ -9,6 +9,14 @@
 //                 holds a taken lock until the file RELEASE exists, releases
 //                 it; exit code 0, 1 or 2.
 //   hold DIR      takes the device lock, prints "held" and sleeps until killed.
+//   stale-race DIR LOG STOP
+//                 prints "ready", then takes the device lock over and over
+//                 without waiting, appending "enter PID" to LOG once it holds
+//                 it and "leave PID" before it lets it go. It lets it go by
+//                 leaving the lock file behind 21 s old ("stale PID"), as a
+//                 holder that crashed, so that the others race to break it;
+//                 once the file STOP exists, by deleting it, and it ends after
+//                 one more attempt of 200 ms.
 //   vault SERVICE stores, reads and deletes an entry of SERVICE and prints one
 //                 line per step: "ok", "no-entry" or "failure".
 //   locked SERVICE  stores a record of SERVICE, locks the default collection
@@ -16,7 +24,9 @@
 //                 "stored", "locked", then "read <word>", "put <word>" and
 //                 "delete <word>" ("ok", "no-record" or "failure").
 
+#include <fcntl.h>
 #include <libsecret/secret.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -67,6 +77,45 @@ int race(const char* dir, const char* go, const char* release) {
     std::printf("ok\n");
     wait_for_file(release);
     return 0;
+}
+
+int stale_race(const char* dir, const char* log, const char* stop) {
+    int out = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (out < 0) {
+        std::printf("no log\n");
+        return 2;
+    }
+    // One write per line: appends of a few bytes are never interleaved.
+    const std::string pid = " " + std::to_string(::getpid()) + "\n";
+    auto note = [&](const char* what) {
+        std::string line = what + pid;
+        (void)!::write(out, line.data(), line.size());
+    };
+    std::printf("ready\n");
+    for (;;) {
+        const bool last = ::access(stop, F_OK) == 0;
+        auto lock = acquire_lock(dir, std::chrono::milliseconds(last ? 200 : 0));
+        if (!lock) {
+            if (last) {
+                return 0;
+            }
+            continue;
+        }
+        note("enter");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        note("leave");
+        if (::access(stop, F_OK) == 0) {
+            lock->release();
+            return 0;
+        }
+        timespec aged[2];
+        aged[0].tv_sec = aged[1].tv_sec = ::time(nullptr) - 21;
+        aged[0].tv_nsec = aged[1].tv_nsec = 0;
+        (void)::utimensat(AT_FDCWD, lock->path().c_str(), aged, 0);
+        note("stale");
+        // Gone without a release, as a holder that crashed.
+        (void)new LockGuard(std::move(*lock));
+    }
 }
 
 template <class T>
@@ -157,12 +206,16 @@ int main(int argc, char** argv) {
             ::pause();
         }
     }
+    if (command == "stale-race" && argc == 5) {
+        return stale_race(argv[2], argv[3], argv[4]);
+    }
     if (command == "vault" && argc == 3) {
         return vault(argv[2]);
     }
     if (command == "locked" && argc == 3) {
         return locked(argv[2]);
     }
-    std::fprintf(stderr, "usage: signin_test_helper acquire|race|hold|vault|locked ...\n");
+    std::fprintf(stderr,
+                 "usage: signin_test_helper acquire|race|hold|stale-race|vault|locked ...\n");
     return 64;
 }

@@ -1,6 +1,7 @@
 #include "vemra/signin/lock.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +73,34 @@ bool is_stale(const std::filesystem::path& path) {
     return now > mtime && now - mtime > kStaleLockAge;
 }
 
+// Deletes a stale lock file. Two processes that both found the same stale
+// file could otherwise each delete one: the second, the fresh file that the
+// first has just made. So the file is judged again, and deleted, only while
+// holding a short flock of the directory, which a process that finds it
+// taken does not wait for (the file is being broken; it tries again at its
+// next attempt). Other apps of the maker see the same file protocol.
+bool break_stale(const std::filesystem::path& dir, const std::filesystem::path& path) {
+    if (!is_stale(path)) {
+        return false;
+    }
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    int taken = 0;
+    do {
+        taken = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (taken != 0 && errno == EINTR);
+    if (taken != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        return false;
+    }
+    // (A file system without flock: the stale file is broken without it.)
+    bool deleted = is_stale(path) && ::unlink(path.c_str()) == 0;
+    ::close(fd);  // ends the flock
+    return deleted;
+}
+
 }  // namespace
 
 std::expected<LockGuard, LockError> acquire_lock(const std::filesystem::path& dir,
@@ -89,7 +118,7 @@ std::expected<LockGuard, LockError> acquire_lock(const std::filesystem::path& di
             case Attempt::Failed:
                 return std::unexpected(LockError::io(std::move(error)));
             case Attempt::Exists:
-                if (is_stale(path) && ::unlink(path.c_str()) == 0) {
+                if (break_stale(dir, path)) {
                     continue;  // retry at once
                 }
                 break;
