@@ -14,7 +14,7 @@ packages=(
   # fuzzing (libFuzzer ships with clang)
   clang libclang-rt-14-dev
   # running the window without a desktop, and the tests' services
-  xvfb xauth openbox x11-utils xdotool imagemagick
+  xvfb xauth openbox x11-utils xdotool xclip imagemagick
   dbus dbus-x11 gnome-keyring libsecret-tools
   iproute2 util-linux openssl ca-certificates python3 nodejs procps
   # locale sources, for the tests under a locale with another decimal point
