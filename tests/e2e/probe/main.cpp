@@ -9,7 +9,8 @@
 //   probe_fail      rejects with "probe failure: <why>"
 //   probe_missing   granted, but no handler takes it
 //   probe_whoami    {"origin", "webview", "window", "grants"} of the call
-//   probe_slow      {"ms"} answers {"slept": ms} from a worker after a while
+//   probe_slow      {"ms"} answers {"slept": ms} from a worker after a while, then
+//                   prints "slow-answered ms=MS"
 //   probe_window    {"op": ..., "label"?: ...} window operations, run from a worker thread;
 //                   "clear_data" {"then"?: url} answers how the clear ended and
 //                   loads `then` from the clear's end
@@ -369,6 +370,7 @@ bool handle(shell::Invocation& inv) {
         asio::post(shell::runtime::workers(), [call, ms] {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
             call->reply.resolve(Json{{"slept", ms}});
+            std::cout << "slow-answered ms=" << ms << std::endl;
         });
         return true;
     }

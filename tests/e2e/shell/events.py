@@ -70,12 +70,17 @@ var started = setInterval(function () {
   clearInterval(started);
   unlisten().then(function () {
     return window.__SHELL__.invoke('probe_emit', {event: 'ping', payload: 'late'});
-  }).then(function () { report({kind: 'done'}); });
+  }).then(function () {
+    // Emitted after the ping, so delivered after it.
+    window.__SHELL__.listen('marker', function () { report({kind: 'done', pings: got.length}); })
+      .then(function () { window.__SHELL__.invoke('probe_emit', {event: 'marker'}); });
+  });
 }, 20);
 </script>""")
     h.start_probe(APP + "/listen")
-    h.mock.wait_report(kind="done")
-    check(h.mock.no_report(0.8, kind="ping"), h.mock.reports())
+    done = h.mock.wait_report(kind="done")
+    check(done["pings"] == 0, done)
+    check(not any(r.get("kind") == "ping" for r in h.mock.reports()), h.mock.reports())
 
 
 @scenario

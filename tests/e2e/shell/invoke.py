@@ -161,12 +161,19 @@ window.__SHELL__.invoke('probe_slow', {ms: 700}).then(
   function (v) { report({kind: 'late-answer', v: v}); });
 report({kind: 'leaving'}).then(function () { location.href = '/arrived'; });
 </script>""")
-    h.mock.page("/arrived", calls_page([["echo", "probe_echo", {"after": True}]]))
+    h.mock.page("/arrived", calls_page([["echo", "probe_echo", {"after": True}]]) + """
+<script>
+gate('answered').then(function () { return window.__SHELL__.invoke('probe_echo', {}); })
+  .then(function () { report({kind: 'again'}); });
+</script>""")
     app = h.start_probe(APP + "/leave")
     r = h.mock.wait_report(kind="calls")
     check(r["echo"] == {"ok": {"after": True}}, r)
-    # The answer to the old page comes and goes without harm.
-    h.mock.no_report(1.0, kind="late-answer")
+    # The answer to the old page comes and goes without harm: once it is on
+    # its way, a call of the new page is answered after it.
+    app.wait_output(r"^slow-answered ms=700$")
+    h.mock.open_gate("answered")
+    h.mock.wait_report(kind="again")
     check(app.proc.poll() is None, "the program ended")
     check(not any(r.get("kind") == "late-answer" for r in h.mock.reports()), h.mock.reports())
 

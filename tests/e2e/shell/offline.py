@@ -31,12 +31,17 @@ def replaced_navigation_is_cancelled(h):
 location.href = '/stall';
 setTimeout(function () { location.href = '/after'; }, 600);
 </script>""")
-    h.mock.page("/after", "<script>report({kind: 'after', href: location.href})</script>")
+    # Then a failure that is not cancelled: its page is the first shown.
+    h.mock.page("/after", "<script>report({kind: 'after', href: location.href}).then("
+                "function () { location.href = 'https://app.vemra.test:8999/'; });</script>")
     app = h.start_probe(APP + "/go", "--offline")
     h.mock.wait_report(kind="after")
     line = app.wait_output(r"^load-failed .*uri=https://app.vemra.test/stall")
     check("cancelled=1" in line, line)
-    check(h.mock.no_report(0.5, kind="offline"), h.mock.reports())
+    shown = h.mock.wait_report(kind="offline")
+    check(shown["uri"] == "https://app.vemra.test:8999/", shown)
+    check([r["uri"] for r in h.mock.reports() if r.get("kind") == "offline"] == [shown["uri"]],
+          h.mock.reports())
 
 
 if __name__ == "__main__":
