@@ -24,6 +24,7 @@
 #include "mock_control.hpp"
 #include "vemra/signin/clock.hpp"
 #include "vemra/signin/dir.hpp"
+#include "vemra/signin/lock.hpp"
 #include "vemra/signin/marker.hpp"
 #include "vemra/signin/signin.hpp"
 
@@ -144,6 +145,49 @@ TEST_F(SignOut, FailedLogoutIsIgnored) {
         EXPECT_EQ(stored(), nullptr);
         EXPECT_LT(steady_clock::now() - start, seconds(4));
         EXPECT_EQ(logout_requests().size(), 1u);
+    }
+}
+
+// The platform out of reach, or a logout that never gets its headers: the
+// sign-out still removes the record and advances the marker, bounded by the
+// client's time-outs, and the lock is free for the next holder at once.
+TEST_F(SignOut, PlatformFaultsDuringTheLogoutStillSignOut) {
+    struct Case {
+        const char* what;
+        std::string origin;
+        bool stall;
+        milliseconds at_least;
+        milliseconds below;
+    };
+    const Case cases[] = {
+        {"connection refused", "https://127.0.0.1:9", false, milliseconds(0), milliseconds(3000)},
+        // The sandbox's dead-end link: nobody answers there.
+        {"no answer to connect", "https://198.18.0.2", false, milliseconds(0), milliseconds(6000)},
+        {"logout stalls before its headers", kMockOrigin, true, milliseconds(7500),
+         milliseconds(10500)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mock_reset();
+        if (c.stall) {
+            mock_route({{"path", "/api/auth/logout"}, {"method", "POST"}, {"stall", true}});
+        }
+        SigninContext context =
+            make_signin_context({c.origin, kSettings.credential_service}, context_.dir);
+        store_text(SharedRecord{1, "user-1", kToken, 1}.to_json());
+        const auto before = now_ms();
+        const auto start = steady_clock::now();
+        auto result = sign_out_shared(context);
+        const auto took = duration_cast<milliseconds>(steady_clock::now() - start);
+        ASSERT_TRUE(result.has_value()) << result.error().word();
+        EXPECT_TRUE(*result) << "record removed";
+        EXPECT_EQ(stored(), nullptr);
+        EXPECT_GE(read_signed_out_at(context_.dir), before);
+        EXPECT_GE(took, c.at_least);
+        EXPECT_LT(took, c.below);
+        EXPECT_FALSE(lock_file_exists());
+        EXPECT_TRUE(acquire_lock(context_.dir, milliseconds(0)).has_value());
+        EXPECT_EQ(logout_requests().size(), c.stall ? 1u : 0u);
     }
 }
 
