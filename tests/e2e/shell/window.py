@@ -14,6 +14,15 @@ STEPS_JS = """
 <script>
 function call(cmd, args) { return window.__SHELL__.invoke(cmd, args || {}); }
 function op(name, extra) { return call('probe_window', Object.assign({op: name}, extra || {})); }
+// Asks until the answer is `want` (for at most 5 s); gives the last answer.
+async function until(cmd, want) {
+  for (var i = 0; i < 100; i++) {
+    var got = await call(cmd);
+    if (got === want) return got;
+    await new Promise(function (r) { setTimeout(r, 50); });
+  }
+  return await call(cmd);
+}
 (async function () {
   var out = {kind: 'steps'};
   try {
@@ -32,6 +41,13 @@ def pixel(path, x, y):
     done = subprocess.run(["convert", path, "-format", "%%[pixel:p{%d,%d}]" % (x, y), "info:"],
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     return done.stdout.decode().strip()
+
+
+def frame_extents(wid):
+    """The window manager's frame around the window: [left, right, top, bottom]."""
+    text = subprocess.run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"],
+                          stdout=subprocess.PIPE).stdout.decode()
+    return [int(v) for v in re.findall(r"\d+", text.partition("=")[2])]
 
 
 @scenario
@@ -80,9 +96,15 @@ def window_requests_from_a_worker(h):
     out.size = await call('plugin:window|inner_size');
     await op('center'); await gate('centred');
     await op('decorations', {on: false});
-    out.decorated = await op('is_visible') && await call('plugin:window|is_decorated');
+    out.visible = await op('is_visible');
+    out.decorated = await call('plugin:window|is_decorated');
+    await gate('undecorated');
     await op('decorations', {on: true});
-    out.focused = typeof await call('plugin:window|is_focused');
+    out.redecorated = await call('plugin:window|is_decorated');
+    await gate('active');
+    out.focused = await until('plugin:window|is_focused', true);
+    await gate('inactive');
+    out.unfocused = await until('plugin:window|is_focused', false);
     out.cleared = await op('clear_data');
 """))
     app = h.start_probe(APP + "/ops?x=1", "--size", "900x700", "--title", "Ops Probe")
@@ -107,14 +129,28 @@ def window_requests_from_a_worker(h):
         return abs(g["x"] + 320 - 960) < 40 and abs(g["y"] + 240 - 540) < 60
     wait_until(centred, 5, what="a centred window")
     h.mock.open_gate("centred")
+    # The window manager's frame goes and comes back.
+    wait_until(lambda: frame_extents(app.wid) == [0, 0, 0, 0], 5, what="no frame")
+    h.mock.open_gate("undecorated")
+    wait_until(lambda: frame_extents(app.wid)[2:3] > [0], 5, what="a frame with a title bar")
+    # The focus: the window manager's active window, then another program's.
+    subprocess.run(["xdotool", "windowactivate", "--sync", app.wid], check=True)
+    wait_until(lambda: active_window() == int(app.wid), 5, what="the window to have the focus")
+    h.mock.open_gate("active")
+    holder = h.start(["-title", "focus holder", "holds the focus"], program="xmessage")
+    holder_id = int(holder.wait_window(name="focus holder"))
+    subprocess.run(["xdotool", "windowactivate", "--sync", str(holder_id)], check=True)
+    wait_until(lambda: active_window() == holder_id, 5, what="the holder to have the focus")
+    h.mock.open_gate("inactive")
     r = h.mock.wait_report(kind="steps")
     check("error" not in r, r)
     check(r["title"] == "Ops Probe", r)
     check(r["url"] == APP + "/ops?x=1", r)
     check(r["maximized"] is True and r["fullscreen"] is True, r)
     check(r["size"] == {"width": 640, "height": 480}, r)
-    check(r["decorated"] is False, r)
-    check(r["focused"] == "boolean", r)
+    check(r["visible"] is True, r)
+    check(r["decorated"] is False and r["redecorated"] is True, r)
+    check(r["focused"] is True and r["unfocused"] is False, r)
     check(r["cleared"] == "ok", r)
     out = "\n".join(app.stdout())
     check("window-event main focus gained" in out and "window-event main resized" in out, out)
