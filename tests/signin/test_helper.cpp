@@ -17,6 +17,13 @@
 //                 holder that crashed, so that the others race to break it;
 //                 once the file STOP exists, by deleting it, and it ends after
 //                 one more attempt of 200 ms.
+//   store SERVICE stores a valid record of SERVICE; prints "ok" or "failure".
+//   read SERVICE  reads the record of SERVICE; prints "record", "no-record" or
+//                 "failure".
+//   sign-out DIR SERVICE ORIGIN
+//                 signs out of the shared sign-in of SERVICE with the sign-in
+//                 directory DIR and the web origin ORIGIN; prints "record
+//                 removed", "no record" or the failure's word.
 //   vault SERVICE stores, reads and deletes an entry of SERVICE and prints one
 //                 line per step: "ok", "no-entry" or "failure".
 //   locked SERVICE  stores a record of SERVICE, locks the default collection
@@ -37,6 +44,7 @@
 
 #include "vemra/signin/clock.hpp"
 #include "vemra/signin/lock.hpp"
+#include "vemra/signin/signin.hpp"
 #include "vemra/signin/vault.hpp"
 
 using namespace vemra::signin;
@@ -184,6 +192,27 @@ int locked(const char* service) {
     return 0;
 }
 
+int store_record(const char* service) {
+    auto put = vault_put(CredentialTarget{service, "shared"},
+                         SharedRecord{1, "u1", "abcdefghij012345", 1}.to_json());
+    std::printf("%s\n", put ? "ok" : "failure");
+    return 0;
+}
+
+int read_record(const char* service) {
+    auto record = read_shared_record(CredentialTarget{service, "shared"});
+    std::printf("%s\n", !record ? "failure" : record->has_value() ? "record" : "no-record");
+    return 0;
+}
+
+int sign_out(const char* dir, const char* service, const char* origin) {
+    auto result = sign_out_shared(make_signin_context({origin, service}, dir));
+    std::printf("%s\n", !result   ? result.error().word().c_str()
+                        : *result ? "record removed"
+                                  : "no record");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -209,6 +238,15 @@ int main(int argc, char** argv) {
     if (command == "stale-race" && argc == 5) {
         return stale_race(argv[2], argv[3], argv[4]);
     }
+    if (command == "store" && argc == 3) {
+        return store_record(argv[2]);
+    }
+    if (command == "read" && argc == 3) {
+        return read_record(argv[2]);
+    }
+    if (command == "sign-out" && argc == 5) {
+        return sign_out(argv[2], argv[3], argv[4]);
+    }
     if (command == "vault" && argc == 3) {
         return vault(argv[2]);
     }
@@ -216,6 +254,7 @@ int main(int argc, char** argv) {
         return locked(argv[2]);
     }
     std::fprintf(stderr,
-                 "usage: signin_test_helper acquire|race|hold|stale-race|vault|locked ...\n");
+                 "usage: signin_test_helper "
+                 "acquire|race|hold|stale-race|store|read|sign-out|vault|locked ...\n");
     return 64;
 }
