@@ -23,6 +23,9 @@ packages=(
   fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji
   # the Debian package (cpack: dpkg-shlibdeps, file) and its metadata checks
   dpkg-dev file desktop-file-utils appstream
+  # the Windows form: cross build with mingw-w64 (POSIX threads), GoogleTest's
+  # sources, and Wine to run its tests
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine wine64
 )
 
 missing=()

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/win32_text.hpp"
 #include "vemra/signin/credential_store.hpp"
 
 namespace vemra::signin::credential {
@@ -23,66 +24,6 @@ namespace {
 constexpr std::size_t kMaxSecretUnits = 1280;
 constexpr wchar_t kComment[] = L"vemra-signin credential layer 1.0";
 
-std::string system_message(DWORD code) {
-    wchar_t* buffer = nullptr;
-    DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string text;
-    if (length > 0 && buffer != nullptr) {
-        int size = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), nullptr, 0,
-                                       nullptr, nullptr);
-        if (size > 0) {
-            text.resize(static_cast<std::size_t>(size));
-            WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), text.data(), size,
-                                nullptr, nullptr);
-        }
-        while (!text.empty() &&
-               (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-            text.pop_back();
-        }
-    }
-    if (buffer != nullptr) {
-        LocalFree(buffer);
-    }
-    if (text.empty()) {
-        text = "Windows error " + std::to_string(code);
-    }
-    return text;
-}
-
-bool to_wide(std::string_view text, std::wstring& out) {
-    out.clear();
-    if (text.empty()) {
-        return true;
-    }
-    int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                   static_cast<int>(text.size()), nullptr, 0);
-    if (size <= 0) {
-        return false;
-    }
-    out.resize(static_cast<std::size_t>(size));
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                        out.data(), size);
-    return true;
-}
-
-bool to_utf8(const wchar_t* text, std::size_t units, std::string& out) {
-    out.clear();
-    if (units == 0) {
-        return true;
-    }
-    int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, static_cast<int>(units),
-                                   nullptr, 0, nullptr, nullptr);
-    if (size <= 0) {
-        return false;
-    }
-    out.resize(static_cast<std::size_t>(size));
-    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, static_cast<int>(units), out.data(),
-                        size, nullptr, nullptr);
-    return true;
-}
-
 class WindowsEntry final : public Entry {
   public:
     WindowsEntry(std::wstring target, std::wstring user)
@@ -90,7 +31,7 @@ class WindowsEntry final : public Entry {
 
     Outcome<void> set_secret(std::string_view secret) override {
         std::wstring wide;
-        if (!to_wide(secret, wide)) {
+        if (!win32::to_wide(secret, wide)) {
             return std::unexpected(Error::failure("the secret is not valid UTF-8"));
         }
         if (wide.size() > kMaxSecretUnits) {
@@ -126,7 +67,7 @@ class WindowsEntry final : public Entry {
             SecureZeroMemory(blob.data(), blob.size());
         }
         if (!ok) {
-            return std::unexpected(Error::failure(system_message(code)));
+            return std::unexpected(Error::failure(win32::system_message(code)));
         }
         return {};
     }
@@ -138,7 +79,7 @@ class WindowsEntry final : public Entry {
             if (code == ERROR_NOT_FOUND) {
                 return std::unexpected(Error::no_entry());
             }
-            return std::unexpected(Error::failure(system_message(code)));
+            return std::unexpected(Error::failure(win32::system_message(code)));
         }
         DWORD size = credential->CredentialBlobSize;
         const BYTE* bytes = credential->CredentialBlob;
@@ -152,7 +93,7 @@ class WindowsEntry final : public Entry {
         }
         CredFree(credential);
         std::string secret;
-        bool ok = to_utf8(wide.data(), wide.size(), secret);
+        bool ok = win32::to_utf8(wide, secret);
         SecureZeroMemory(wide.data(), wide.size() * sizeof(wchar_t));
         if (!ok) {
             return std::unexpected(Error::failure("the stored secret is not UTF-16"));
@@ -166,7 +107,7 @@ class WindowsEntry final : public Entry {
             if (code == ERROR_NOT_FOUND) {
                 return std::unexpected(Error::no_entry());
             }
-            return std::unexpected(Error::failure(system_message(code)));
+            return std::unexpected(Error::failure(win32::system_message(code)));
         }
         return {};
     }
@@ -183,7 +124,7 @@ class WindowsStore final : public Store {
         std::wstring target;
         std::wstring user;
         std::string target_text = std::string(account) + "." + std::string(service);
-        if (!to_wide(target_text, target) || !to_wide(account, user)) {
+        if (!win32::to_wide(target_text, target) || !win32::to_wide(account, user)) {
             return std::unexpected(Error::failure("the credential name is not valid UTF-8"));
         }
         return std::make_unique<WindowsEntry>(std::move(target), std::move(user));

@@ -1,15 +1,8 @@
-#include "vemra/signin/marker.hpp"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <string>
 
 #include "utf8/utf8.hpp"
-#include "vemra/signin/dir.hpp"
+#include "vemra/signin/marker.hpp"
 
 namespace vemra::signin {
 
@@ -39,95 +32,6 @@ std::int64_t parse_signed_out_at(std::string_view content) {
         return 0;
     }
     return value;
-}
-
-std::int64_t read_signed_out_at(const std::filesystem::path& dir) {
-    if (!is_private_signin_dir(dir)) {
-        return 0;
-    }
-    const auto path = dir / kMarkerFileName;
-    // Non-blocking, and a regular file only: a FIFO in its place must not
-    // hold up the sign-out watcher.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return 0;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return 0;
-    }
-    std::string content;
-    char chunk[256];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            ::close(fd);
-            return 0;  // unreadable, such as a directory
-        }
-        if (n == 0) {
-            break;
-        }
-        content.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return parse_signed_out_at(content);
-}
-
-namespace {
-
-// What stands at `path` when it is there and is not a regular file.
-bool is_other_than_regular(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-}
-
-}  // namespace
-
-std::expected<void, MarkerWriteError> write_signed_out_at(const std::filesystem::path& dir,
-                                                          std::int64_t value) {
-    const auto path = dir / kMarkerFileName;
-    // O_NONBLOCK: opening a FIFO for writing would otherwise wait for a reader
-    // (here it fails with ENXIO, or opens and is refused below). Truncated only
-    // once it is known to be a regular file.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return std::unexpected(is_other_than_regular(path) ? MarkerWriteError::NotRegular
-                                                           : MarkerWriteError::Failed);
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::unexpected(MarkerWriteError::NotRegular);
-    }
-    if (::ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        return std::unexpected(MarkerWriteError::Failed);
-    }
-    std::string text = std::to_string(value) + "\n";
-    std::string_view rest = text;
-    bool ok = true;
-    while (!rest.empty()) {
-        ssize_t n = ::write(fd, rest.data(), rest.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ok = false;
-            break;
-        }
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (::close(fd) != 0) {
-        ok = false;
-    }
-    if (!ok) {
-        return std::unexpected(MarkerWriteError::Failed);
-    }
-    return {};
 }
 
 }  // namespace vemra::signin

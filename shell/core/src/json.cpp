@@ -2,34 +2,13 @@
 
 #include "shell/json.hpp"
 
-#include <locale.h>
-
 #include <exception>
 
+#include "classic_locale.hpp"
 #include "json_quick.hpp"
 
 namespace shell {
 namespace {
-
-// The "C" locale for the calling thread while it lives: the JSON reader takes
-// its decimal point from localeconv() and reads numbers with strtod, both of
-// which follow the thread's locale, and GTK sets the process's locale from
-// the user's environment (where the decimal point may be "," or a two-byte
-// character). The rest of the program keeps the user's locale.
-class ClassicLocaleScope {
-  public:
-    ClassicLocaleScope() : previous_(uselocale(classic())) {}
-    ~ClassicLocaleScope() { uselocale(previous_); }
-    ClassicLocaleScope(const ClassicLocaleScope&) = delete;
-    ClassicLocaleScope& operator=(const ClassicLocaleScope&) = delete;
-
-  private:
-    static locale_t classic() {
-        static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
-        return c;
-    }
-    locale_t previous_;
-};
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9')

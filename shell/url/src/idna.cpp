@@ -1,10 +1,5 @@
-// Domain to ASCII: UTS #46 processing through libidn2, label by label, then
-// the forbidden domain code point check.
-
-#include <idn2.h>
-
-#include <cstdlib>
-#include <memory>
+// Domain to ASCII: UTS #46 processing label by label (the system's layer,
+// label_to_ascii), then the forbidden domain code point check.
 
 #include "internal.hpp"
 #include "utf8/utf8.hpp"
@@ -27,20 +22,6 @@ bool starts_with_ace_prefix(std::string_view label) {
            label[2] == '-' && label[3] == '-';
 }
 
-// One label through UTS #46 ToASCII (non-transitional, no STD3 rules). The
-// label holds no NUL byte, so the C interface sees all of it.
-std::expected<std::string, std::string> label_to_ascii(const std::string& label) {
-    char* out = nullptr;
-    const int rc =
-        idn2_lookup_u8(reinterpret_cast<const uint8_t*>(label.c_str()),
-                       reinterpret_cast<uint8_t**>(&out), IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT);
-    std::unique_ptr<char, decltype(&idn2_free)> owned(out, &idn2_free);
-    if (rc != IDN2_OK || out == nullptr) {
-        return std::unexpected("invalid international domain name");
-    }
-    return std::string(out);
-}
-
 }  // namespace
 
 std::expected<std::string, std::string> domain_to_ascii(std::string_view domain) {
@@ -49,7 +30,7 @@ std::expected<std::string, std::string> domain_to_ascii(std::string_view domain)
     }
     // ASCII forbidden code points fail whatever the IDNA processing does
     // (it keeps ASCII as it is); checking them first also keeps NUL bytes
-    // away from libidn2.
+    // away from the label layer.
     for (char c : domain) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x80 && is_forbidden_domain(u)) {

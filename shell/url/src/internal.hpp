@@ -48,6 +48,11 @@ std::expected<std::string, std::string> parse_host(std::string_view input, bool 
 
 bool is_forbidden_domain(unsigned char c);
 
+// One label that is not plain ASCII (or starts with "xn--") through UTS #46
+// ToASCII (non-transitional, no STD3 rules): the system's layer. The label
+// holds no NUL byte.
+std::expected<std::string, std::string> label_to_ascii(const std::string& label);
+
 // Domain to ASCII (UTS #46 non-transitional, no STD3 rules, no hyphen or DNS
 // length checks), then the forbidden domain code point check.
 std::expected<std::string, std::string> domain_to_ascii(std::string_view domain);

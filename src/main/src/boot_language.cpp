@@ -83,17 +83,17 @@ std::optional<std::string> read_boot_language(const shell::Config& config,
     return std::nullopt;
 }
 
+std::optional<std::string> run_reg_tool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"reg"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto out = proc::capture_output(argv);
+    if (!out)
+        return std::nullopt;
+    return std::move(*out);
+}
+
 std::optional<std::string> read_boot_language(const shell::AppHandle& app) {
-    return read_boot_language(
-        app.context().config,
-        [](const std::vector<std::string>& args) -> std::optional<std::string> {
-            std::vector<std::string> argv{"reg"};
-            argv.insert(argv.end(), args.begin(), args.end());
-            auto out = proc::capture_output(argv);
-            if (!out)
-                return std::nullopt;
-            return std::move(*out);
-        });
+    return read_boot_language(app.context().config, run_reg_tool);
 }
 
 }  // namespace vemra::app

@@ -25,19 +25,6 @@ std::string path_text(const fs::path& path) {
     return utf8::replace_invalid(path.native());
 }
 
-std::vector<std::string> installer_command(InstallerKind kind, const fs::path& path) {
-    switch (kind) {
-        case InstallerKind::Exe:
-        case InstallerKind::Msi:
-            return {"cmd", "/C", "start", "", path.string(), "/S", "/UPDATE", "/R"};
-        case InstallerKind::AppImage:
-            return {path.string()};
-        case InstallerKind::Deb:
-            break;
-    }
-    return {"xdg-open", path.string()};
-}
-
 shell::Status start_installer(const fs::path& path) {
     // Every name but the three program kinds is handed to xdg-open.
     const InstallerKind kind =

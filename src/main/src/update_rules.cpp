@@ -1,5 +1,5 @@
 // The installer download's pure rules: the file name, the kind, the page's
-// base64 and the progress figures.
+// base64, the progress figures and the installer's start command.
 
 #include <array>
 #include <cmath>
@@ -69,6 +69,22 @@ std::optional<InstallerKind> installer_kind(std::string_view name) {
         if (std::string_view(lower).ends_with(ending))
             return kind;
     return std::nullopt;
+}
+
+std::vector<std::string> installer_command(InstallerKind kind, const std::filesystem::path& path) {
+    // UTF-8 on Windows; the file name's own bytes elsewhere.
+    const std::u8string u8 = path.u8string();
+    const std::string text(reinterpret_cast<const char*>(u8.data()), u8.size());
+    switch (kind) {
+        case InstallerKind::Exe:
+        case InstallerKind::Msi:
+            return {"cmd", "/C", "start", "", text, "/S", "/UPDATE", "/R"};
+        case InstallerKind::AppImage:
+            return {text};
+        case InstallerKind::Deb:
+            break;
+    }
+    return {"xdg-open", text};
 }
 
 std::optional<std::string> decode_base64(std::string_view data) {

@@ -1,29 +1,14 @@
-#include <cstdlib>
-
 #include "vemra/app/startup.hpp"
 
 namespace vemra::app {
-namespace {
-
-// The UI language on Linux: the first non-empty of LC_ALL, LC_MESSAGES, LANG.
-std::string_view ui_locale() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return value;
-    }
-    return {};
-}
-
-}  // namespace
 
 std::string title_for_locale(std::string_view locale) {
     std::string_view language = locale.substr(0, locale.find_first_of("_.@"));
     return language == "fa" ? "صندوقِ ورودی" : "Inbox";
 }
 
-std::string window_title() {
-    return title_for_locale(ui_locale());
+std::string title_for_language_id(std::uint16_t language_id) {
+    return (language_id & 0x3FF) == 0x29 ? "صندوقِ ورودی" : "Inbox";
 }
 
 }  // namespace vemra::app

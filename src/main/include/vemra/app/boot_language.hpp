@@ -34,12 +34,16 @@ std::optional<std::string> language_of(std::uint32_t language_id);
 // it could not be started or its output not read.
 using RegistryQuery = std::function<std::optional<std::string>(const std::vector<std::string>&)>;
 
+// The system's `reg` tool, found through PATH and started without a console
+// window, with these arguments: its standard output.
+std::optional<std::string> run_reg_tool(const std::vector<std::string>& args);
+
 // Tries each manufacturer's key in turn; the first value that reads as a
 // number ends the search, whether its language is known or not.
 std::optional<std::string> read_boot_language(const shell::Config& config,
                                               const RegistryQuery& query);
 
-// The same with the program `reg` found through PATH.
+// The same with run_reg_tool.
 std::optional<std::string> read_boot_language(const shell::AppHandle& app);
 
 }  // namespace vemra::app

@@ -1,6 +1,7 @@
 #pragma once
 // What main prepares before the window shell runs.
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -26,6 +27,10 @@ std::string window_title();
 // The title for a locale name such as "fa_IR.UTF-8": Persian when its
 // language part (before "_", "." or "@") is "fa".
 std::string title_for_locale(std::string_view locale);
+
+// The title for a Windows language identifier: Persian when its primary
+// language (the low 10 bits) is 0x29.
+std::string title_for_language_id(std::uint16_t language_id);
 
 // The stack of the Context thread.
 inline constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;

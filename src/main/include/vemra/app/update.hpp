@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/app.hpp"
 #include "shell/result.hpp"
@@ -46,6 +47,11 @@ std::string clean_installer_name(std::string_view filename);
 // The kind by the name's ending, ASCII case ignored: ".exe", ".msi",
 // ".appimage", ".deb" in that order; none for any other ending.
 std::optional<InstallerKind> installer_kind(std::string_view name);
+
+// The program and arguments that start an installer of this kind: `cmd /C
+// start "" <path> /S /UPDATE /R` for ".exe" and ".msi", the file itself for
+// an AppImage, `xdg-open <path>` otherwise.
+std::vector<std::string> installer_command(InstallerKind kind, const std::filesystem::path& path);
 
 // Standard-alphabet base64 with this program's leniency: tab, line feed,
 // carriage return and space are skipped; the first "=" ends the data and what
