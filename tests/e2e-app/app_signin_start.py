@@ -321,6 +321,45 @@ def switches_print_their_line_and_exit(h):
 
 
 @scenario
+def sign_out_switch_signs_out_when_the_logout_fails_or_stalls(h):
+    """The platform drops the logout, or never sends its headers: the record is
+    removed all the same and the marker advanced, within the client's
+    time-outs, and the next sign-out gets the lock at once."""
+    marker = os.path.join(signin_dir(h), "signed-out-at")
+    # name, the logout's route, at least, below (seconds)
+    for name, fields, at_least, below in [("dropped", {"drop": True}, 0.0, 6.0),
+                                          ("stalled", {"stall": True}, 7.5, 12.0)]:
+        h.mock.reset()
+        h.mock.route("/api/auth/logout", method="POST", json={}, **fields)
+        entry_clear()
+        entry_store(RECORD)
+        os.makedirs(signin_dir(h), mode=0o700, exist_ok=True)
+        with open(marker, "w") as f:
+            f.write("77\n")
+        started = time.monotonic()
+        app = h.start([SIGNOUT], env=start_env(h))
+        rc = app.wait_exit(20)
+        took = time.monotonic() - started
+        check(rc == 0, name, "exit code", rc, app.stderr())
+        check(app.stdout() == ["shared sign-in: signed out (record removed)"], name, app.stdout())
+        check(app.stderr() == [], name, app.stderr())
+        check(at_least <= took < below, name, "within the client's time-outs", took)
+        check([r["path"] for r in api_requests(h)] == ["/api/auth/logout"], name, api_requests(h))
+        check(entry_lookup() is None, name, "the entry is deleted")
+        with open(marker) as f:
+            check(int(f.read().strip()) > 77, name, "the marker is advanced")
+        check(not os.path.exists(lock_path(h)), name, "the lock is released")
+
+        started = time.monotonic()
+        again = h.start([SIGNOUT], env=start_env(h))
+        check(again.wait_exit(10) == 0, name, "the next sign-out")
+        check(again.stdout() == ["shared sign-in: signed out (no record)"], name, again.stdout())
+        check(time.monotonic() - started < 2.5, name,
+              "the next sign-out does not wait for the lock")
+    entry_clear()
+
+
+@scenario
 def almost_switches_open_the_window_on_the_panel(h):
     h.mock.page(PANEL_PATH, globals_page("panel"))
     for arg in ["--vemra-signout=1", "--VEMRA-SIGNIN-STATE", "-vemra-signout",

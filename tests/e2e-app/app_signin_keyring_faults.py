@@ -1,0 +1,146 @@
+"""The shared sign-in of the real program with a real gnome-keyring of the
+scenario's own whose login collection is locked, or whose daemon has stopped
+answering: a stored record is a store failure, never "no record". The window
+opens on the Start address within the store's bound, every state answer says
+signed out, and no sign-out removes the record or advances the marker."""
+import json
+import os
+import time
+
+from harness import check, run, scenario, wait_until
+from common import APP, app_env
+from own_keyring import OwnKeyring
+from signin_entry import SERVICE
+
+DEEP_PATH = "/app/inbox/thread/42"
+START = APP + DEEP_PATH + "?tab=all"
+REFRESH = "refresh/SECRET+0123456789="
+RECORD = json.dumps({"v": 1, "user_id": "user-7", "refresh_token": REFRESH,
+                     "updated_at": 1700000000000}, separators=(",", ":"))
+OLD_MARKER = 77
+
+# Reports its address, then asks for the state and for both sign-outs.
+PAGE = """
+<title>start</title>
+<script>
+async function outcome(cmd, args) {
+  try { return {ok: await window.__SHELL__.invoke(cmd, args)}; }
+  catch (e) { return {error: String(e)}; }
+}
+(async function () {
+  await report({kind: "start", href: location.href, panel: window.__VE_PANEL_URL});
+  var out = {kind: "calls"};
+  out.state = await outcome("vemra_signin_state", {});
+  out.forget = await outcome("vemra_signin_forget", {});
+  out.here = await outcome("vemra_signin_forget_here", {});
+  report(out);
+})();
+</script>"""
+
+
+def signin_dir(h):
+    return os.path.join(h.home, "signin")
+
+
+def marker(h):
+    with open(os.path.join(signin_dir(h), "signed-out-at")) as f:
+        return int(f.read().strip())
+
+
+def signin_lines(app):
+    return [line for line in app.stderr() if line.startswith("[vemra-signin] ")]
+
+
+def api_requests(h):
+    return [r["path"] for r in h.mock.requests() if r["path"].startswith("/api/")]
+
+
+def nothing_signed_out(h, what):
+    check(api_requests(h) == [], what, "no logout is sent", api_requests(h))
+    check(marker(h) == OLD_MARKER, what, "the marker is not advanced", marker(h))
+    check(not os.path.exists(os.path.join(signin_dir(h), "device.lock")), what,
+          "the lock is released")
+
+
+def keyring_fault(name, stopped):
+    """The fault is the locked collection, or (stopped) the daemon stopped."""
+    # Locked, the store answers at once; stopped, each call ends at its 5 s.
+    bound = 15.0 if stopped else 10.0
+
+    def fn(h):
+        keyring = OwnKeyring(SERVICE)
+        try:
+            faulty(h, keyring)
+        finally:
+            keyring.close()
+
+    def faulty(h, keyring):
+        try:
+            keyring.store(RECORD)
+            os.makedirs(signin_dir(h), mode=0o700)
+            with open(os.path.join(signin_dir(h), "signed-out-at"), "w") as f:
+                f.write("%d\n" % OLD_MARKER)
+            h.mock.route("/api/auth/logout", method="POST", json={})
+            h.mock.page(DEEP_PATH, PAGE)
+            env = app_env(VEMRA_SHARED_SIGNIN="1", VEMRA_SIGNIN_DIR=signin_dir(h),
+                          **keyring.env())
+            if stopped:
+                keyring.stop()
+            else:
+                keyring.lock()
+
+            started = time.monotonic()
+            app = h.start([START], env=env)
+            first = h.mock.wait_report(kind="start", timeout=30)
+            took = time.monotonic() - started
+            check(first["href"] == START and first["panel"] == START, first)
+            check(took < bound, "the window opens within the store's bound", took)
+            if stopped:
+                check(took > 4.5, "the start-up waited for the store's bound", took)
+            check(signin_lines(app)[:1] == ["[vemra-signin] start: own sign-in (no-vault)"],
+                  signin_lines(app))
+
+            calls = h.mock.wait_report(kind="calls", timeout=45)
+            check(calls["state"] == {"ok": {"signed_in": False}}, calls)
+            check(calls["forget"] == {"error": "no-vault"}, calls)
+            check(calls["here"] == {"error": "no-vault"}, calls)
+            wait_until(lambda: signin_lines(app).count("[vemra-signin] forget: no-vault") == 2,
+                       10, what="the two sign-outs' lines")
+            check(len(h.mock.reports()) == 2, "the window is not reset", h.mock.reports())
+            check(app.proc.poll() is None, "the program runs on")
+            nothing_signed_out(h, "the page's sign-outs:")
+            app.stop()
+
+            started = time.monotonic()
+            state = h.start(["--vemra-signin-state"], env=env)
+            check(state.wait_exit(20) == 0, "the state switch's exit code")
+            check(state.stdout() == ["shared sign-in: signed out"], state.stdout())
+            check(time.monotonic() - started < bound, "the state switch ends within the bound")
+
+            started = time.monotonic()
+            out = h.start(["--vemra-signout"], env=env)
+            check(out.wait_exit(20) == 2, "the sign-out switch's exit code")
+            check(out.stdout() == [], out.stdout())
+            check(out.stderr() == ["shared sign-in: sign-out failed (no-vault)"], out.stderr())
+            check(time.monotonic() - started < bound, "the sign-out switch ends within the bound")
+            nothing_signed_out(h, "the sign-out switch:")
+            for each in h.apps:
+                check(REFRESH not in "\n".join(each.stdout() + each.stderr()),
+                      "the refresh token reached the output")
+        finally:
+            keyring.cont()
+        # The record is still stored.
+        if stopped:
+            check(keyring.lookup() == RECORD, "the record is kept")
+        else:
+            check(keyring.items() == (0, 1), "the record is kept, locked", keyring.items())
+    fn.__name__ = name
+    return scenario(fn)
+
+
+keyring_fault("locked_collection_signs_nobody_in_and_nobody_out", stopped=False)
+keyring_fault("stopped_keyring_signs_nobody_in_and_nobody_out", stopped=True)
+
+
+if __name__ == "__main__":
+    run()
