@@ -5,6 +5,7 @@
 // and the lock as they were.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "mock_control.hpp"
 #include "vemra/signin/dir.hpp"
 #include "vemra/signin/marker.hpp"
+#include "vemra/signin/vault.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -144,3 +146,34 @@ TEST_F(KeyringFaults, DaemonStoppedBeforeTheDeleteFailsTheSignOut) {
     EXPECT_FALSE(fs::exists(dir_ / "device.lock"));
     EXPECT_EQ(run({"read", kService}), "record");
 }
+
+// In one process, as in the running program: once the daemon answers again,
+// the next read finds the record at once, whether the process had talked to
+// the Secret Service before it stopped or met it stopped on its first call.
+class KeyringRecovery : public KeyringFaults, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KeyringRecovery, ReadsFindTheRecordOnceTheDaemonAnswersAgain) {
+    // This process's own bus from now on; nothing here has used one before.
+    ASSERT_EQ(::setenv("DBUS_SESSION_BUS_ADDRESS", keyring_->address().c_str(), 1), 0);
+    const CredentialTarget target{kService, "shared"};
+    auto has_record = [&] {
+        auto record = read_shared_record(target);
+        return record.has_value() && record->has_value();
+    };
+    if (GetParam()) {
+        ASSERT_TRUE(has_record());
+    }
+    {
+        KeyringSession::Stopped stopped(keyring_->daemon_pid());
+        auto record = read_shared_record(target);
+        EXPECT_FALSE(record.has_value()) << "a store failure";
+    }
+    auto start = steady_clock::now();
+    EXPECT_TRUE(has_record());
+    EXPECT_LT(steady_clock::now() - start, seconds(3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stopped, KeyringRecovery, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return info.param ? "AfterARead" : "OnTheFirstCall";
+                         });

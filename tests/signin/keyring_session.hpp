@@ -65,6 +65,7 @@ class KeyringSession {
 
     bool ready() const { return ready_; }
     pid_t daemon_pid() const { return keyring_; }
+    const std::string& address() const { return address_; }
 
     // For the programs under test: "NAME=value" entries.
     std::vector<std::string> env() const { return {"DBUS_SESSION_BUS_ADDRESS=" + address_}; }
