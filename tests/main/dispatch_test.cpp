@@ -144,7 +144,7 @@ Log* record = nullptr;
 template <Key Name, class P>
 struct Logged {
     using type = typename P::type;
-    static shell::Result<type> read(const shell::Invocation& inv) {
+    static shell::Result<type> read(shell::Invocation& inv) {
         std::lock_guard lock(record->mutex);
         record->reads.emplace_back(Name.view());
         record->read_threads.push_back(std::this_thread::get_id());

@@ -97,9 +97,8 @@ Result<const Json*> lookup(const Invocation& inv, std::string_view key) {
     return &*it;
 }
 
-}  // namespace
-
-Result<std::string> text(const Invocation& inv, std::string_view key) {
+// The string under `key`, which must be there.
+Result<const Json*> required_string(const Invocation& inv, std::string_view key) {
     auto v = lookup(inv, key);
     if (!v)
         return fail(v.error());
@@ -107,7 +106,24 @@ Result<std::string> text(const Invocation& inv, std::string_view key) {
         return fail(missing(inv, key));
     if (!(*v)->is_string())
         return fail(invalid(inv, key, wrong_type(**v, "a string")));
+    return *v;
+}
+
+}  // namespace
+
+Result<std::string> text(const Invocation& inv, std::string_view key) {
+    auto v = required_string(inv, key);
+    if (!v)
+        return fail(v.error());
     return (*v)->get<std::string>();
+}
+
+Result<std::string> take_text(Invocation& inv, std::string_view key) {
+    auto v = required_string(inv, key);
+    if (!v)
+        return fail(v.error());
+    // The value is part of `inv`, which the caller may change.
+    return std::move(const_cast<Json*>(*v)->get_ref<std::string&>());
 }
 
 Result<std::optional<std::string>> optional_text(const Invocation& inv, std::string_view key) {

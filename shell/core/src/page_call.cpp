@@ -55,6 +55,9 @@ void run_page_call(AppHandle app, BuiltinHost& host, const std::shared_ptr<Windo
         reply.reject(admitted.error());
         return;
     }
+    // The arguments are read: their text (a megabyte for an installer chunk)
+    // is let go before the command runs.
+    call.body = std::string();
     Invocation inv{std::move(app),
                    Window(window),
                    label,

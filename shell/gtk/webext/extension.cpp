@@ -11,6 +11,7 @@
 
 #include <webkit2/webkit-web-extension.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -149,7 +150,7 @@ void send_invoke(Document& doc, const char* command, GPtrArray* args, JSCValue* 
     std::string origin = frame_origin(frame);
 
     bool is_bytes = false;
-    std::string json = "null";
+    GVariant* json = nullptr;  // floating, taken by the message's parameters
     const guint8* bytes = nullptr;
     gsize n_bytes = 0;
     if (args->len > 2) {
@@ -161,14 +162,21 @@ void send_invoke(Document& doc, const char* command, GPtrArray* args, JSCValue* 
             bytes = static_cast<const guint8*>(jsc_value_typed_array_get_data(body, &count));
             n_bytes = count;
         } else if (jsc_value_is_string(body)) {
-            g_autofree char* text = jsc_value_to_string(body);
-            json = text;
+            // An installer chunk's JSON is more than a megabyte: the engine's
+            // UTF-8 text becomes the message's string as it is, not copied.
+            // The conversion gives well-formed UTF-8 (it stops at an
+            // unpaired surrogate), and the UI process checks it again.
+            if (char* text = jsc_value_to_string(body))
+                json = g_variant_new_from_data(G_VARIANT_TYPE_STRING, text, std::strlen(text) + 1,
+                                               TRUE, g_free, text);
         }
     }
+    if (!json)
+        json = g_variant_new_string("null");
     GVariant* byte_array = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE,
                                                      bytes ? bytes : (const guint8*)"", n_bytes, 1);
     GVariant* message_params =
-        g_variant_new("(sbs@ayssts)", command, is_bytes, json.c_str(), byte_array, uri ? uri : "",
+        g_variant_new("(sb@s@ayssts)", command, is_bytes, json, byte_array, uri ? uri : "",
                       origin.c_str(), static_cast<guint64>(doc.frame_id), doc.key.c_str());
     // Floating references: the message takes its parameters, and the sending takes the message.
     WebKitUserMessage* message = webkit_user_message_new(shell::ipc::kInvoke, message_params);

@@ -66,9 +66,10 @@ shell::Result<shell::Json> begin(std::shared_ptr<UpdateState> slot, std::string 
 
 shell::Result<shell::Json> chunk(shell::AppHandle app, std::shared_ptr<UpdateState> slot,
                                  std::string data) {
-    const std::optional<std::string> bytes = decode_base64(data);
-    if (!bytes)
+    // A chunk is a megabyte: it is decoded where it is.
+    if (!decode_base64_in_place(data))
         return shell::fail("bad base64");
+    const std::string& bytes = data;
     std::uint64_t received = 0;
     std::uint64_t total = 0;
     {
@@ -76,9 +77,9 @@ shell::Result<shell::Json> chunk(shell::AppHandle app, std::shared_ptr<UpdateSta
         if (!slot->download)
             return shell::fail(std::string(kNoDownload));
         Download& d = *slot->download;
-        if (auto written = files::append(d.path, *bytes); !written)
+        if (auto written = files::append(d.path, bytes); !written)
             return std::unexpected(std::move(written).error());
-        d.received += bytes->size();
+        d.received += bytes.size();
         received = d.received;
         total = d.total;
     }

@@ -88,7 +88,16 @@ std::vector<std::string> installer_command(InstallerKind kind, const std::filesy
 }
 
 std::optional<std::string> decode_base64(std::string_view data) {
-    std::string out(data.size() / 4 * 3 + 3, '\0');
+    std::string out(data);
+    if (!decode_base64_in_place(out))
+        return std::nullopt;
+    return out;
+}
+
+// Each byte is written behind the characters already read (three bytes for
+// four characters at most), so the text's own buffer takes the bytes.
+bool decode_base64_in_place(std::string& data) {
+    char* out = data.data();
     std::size_t n = 0;
     std::uint32_t bits = 0;  // only the low `count` bits are pending
     int count = 0;
@@ -122,11 +131,11 @@ std::optional<std::string> decode_base64(std::string_view data) {
         } else if (v == kEnd) {
             break;
         } else if (v == kBad) {
-            return std::nullopt;
+            return false;
         }
     }
-    out.resize(n);
-    return out;
+    data.resize(n);
+    return true;
 }
 
 std::int32_t progress_percent(std::uint64_t received, std::uint64_t total) {

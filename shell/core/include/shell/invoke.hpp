@@ -58,6 +58,9 @@ using CommandHandler = std::function<bool(Invocation&)>;
 //   "invalid args `<key>` for command `<command>`: <reason>"
 namespace args {
 Result<std::string> text(const Invocation& inv, std::string_view key);
+// The same text moved out of the arguments, which keep an empty string in its
+// place: for a reader that takes each argument once.
+Result<std::string> take_text(Invocation& inv, std::string_view key);
 Result<std::optional<std::string>> optional_text(const Invocation& inv, std::string_view key);
 Result<std::optional<float>> optional_f32(const Invocation& inv, std::string_view key);
 Result<std::optional<double>> optional_f64(const Invocation& inv, std::string_view key);

@@ -63,8 +63,10 @@ namespace param {
 template <Key K>
 struct Text {
     using type = std::string;
-    static shell::Result<type> read(const shell::Invocation& inv) {
-        return shell::args::text(inv, K.view());
+    // Each parameter is read once: the text is moved out of the arguments
+    // (an installer chunk's is more than a megabyte).
+    static shell::Result<type> read(shell::Invocation& inv) {
+        return shell::args::take_text(inv, K.view());
     }
 };
 template <Key K>
@@ -137,7 +139,7 @@ inline void answer(shell::Reply& reply, CommandResult result) {
 // The values of `Params`, read from `inv` in order; the first failing
 // reader's error text and no further read when one fails.
 template <class... Params>
-shell::Result<std::tuple<typename Params::type...>> read_params(const shell::Invocation& inv) {
+shell::Result<std::tuple<typename Params::type...>> read_params(shell::Invocation& inv) {
     std::tuple<std::optional<typename Params::type>...> values;
     std::string error;
     auto read_all = [&]<std::size_t... I>(std::index_sequence<I...>) {

@@ -58,6 +58,9 @@ std::vector<std::string> installer_command(InstallerKind kind, const std::filesy
 // follows is not looked at; bits that do not fill a byte at the end are
 // dropped. None when any other character comes before the end.
 std::optional<std::string> decode_base64(std::string_view data);
+// The same, decoded in `data`'s own buffer, which then holds the bytes; false
+// (and `data` changed) when the text is not base64 by that rule.
+bool decode_base64_in_place(std::string& data);
 
 // -1 when total is 0, else received / total * 100 rounded half away from
 // zero and at most 100.
