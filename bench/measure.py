@@ -19,6 +19,7 @@ import sys
 import tempfile
 import types
 
+import results
 from harness import Harness
 
 PANEL_PATH = "/app/inbox"
@@ -78,6 +79,7 @@ def main():
     parser.add_argument("--count", type=int, default=64, help="chunks of 1 MiB per round")
     parser.add_argument("--rounds", type=int, default=3, help="rounds per program run")
     parser.add_argument("--turns", type=int, default=3, help="program runs of each side")
+    parser.add_argument("--results", help="file the result rows are appended to")
     options = parser.parse_args()
     with open(options.chunks_js) as f:
         js = f.read()
@@ -96,8 +98,10 @@ def main():
               % (name, statistics.median(rates), ", ".join("%.1f" % r for r in rates)))
     line("installer chunks", installer)
     line("raw engine transfer", raw)
-    print("ratio installer/raw: %.2f (goal: at least 0.80)"
-          % (statistics.median(installer) / statistics.median(raw)))
+    ratio = statistics.median(installer) / statistics.median(raw)
+    print("ratio installer/raw: %.2f (goal: at least 0.80)" % ratio)
+    results.append(options.results, "installer stream, 1 MiB chunks", statistics.median(installer),
+                   statistics.median(raw), "MiB/s", "raw engine", ratio, ">= 0.80", ratio >= 0.8)
 
 
 if __name__ == "__main__":

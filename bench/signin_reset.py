@@ -30,6 +30,7 @@ import sys
 import time
 import types
 
+import results
 from harness import Harness
 
 APP = "https://app.vemra.test"
@@ -68,6 +69,7 @@ def main():
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--program", required=True)
     parser.add_argument("--runs", type=int, default=20)
+    parser.add_argument("--results", help="file the result rows are appended to")
     options = parser.parse_args()
     if options.runs < 20:
         sys.exit("at least 20 runs")
@@ -123,6 +125,12 @@ def main():
     print("focus gain to reset: p50 %.1f ms, p99 %.1f ms (goal: within %d ms)"
           % (result["focus_ms"]["p50"], result["focus_ms"]["p99"], GOAL_FOCUS_MS))
     print(json.dumps(result))
+    results.append(options.results, "sign-out elsewhere to reset, p99",
+                   result["elsewhere_ms"]["p99"], None, "ms", None, None,
+                   "<= %d ms" % GOAL_ELSEWHERE_MS, result["elsewhere_ms"]["p99"] <= GOAL_ELSEWHERE_MS)
+    results.append(options.results, "focus gain to reset, p99", result["focus_ms"]["p99"], None,
+                   "ms", None, None, "<= %d ms" % GOAL_FOCUS_MS,
+                   result["focus_ms"]["p99"] <= GOAL_FOCUS_MS)
 
 
 if __name__ == "__main__":

@@ -23,6 +23,7 @@ import subprocess
 import time
 import types
 
+import results
 from harness import Harness
 
 APP = "https://app.vemra.test"
@@ -104,6 +105,7 @@ def main():
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--program", required=True)
     parser.add_argument("--turns", type=int, default=11, help="program starts of each kind")
+    parser.add_argument("--results", help="file the result rows are appended to")
     options = parser.parse_args()
 
     off, on, calls = [], [], []
@@ -122,6 +124,8 @@ def main():
     added = [o - f - c for o, f, c in zip(on, off, calls)]
     line("added, per turn", added)
     print("sign-in beyond its two calls: %.1f ms (goal: at most 20 ms)" % statistics.median(added))
+    results.append(options.results, "start-up sign-in beyond its calls", statistics.median(added),
+                   None, "ms", None, None, "<= 20 ms", statistics.median(added) <= 20)
 
 
 if __name__ == "__main__":
