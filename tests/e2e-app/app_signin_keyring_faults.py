@@ -2,7 +2,8 @@
 scenario's own whose login collection is locked, or whose daemon has stopped
 answering: a stored record is a store failure, never "no record". The window
 opens on the Start address within the store's bound, every state answer says
-signed out, and no sign-out removes the record or advances the marker."""
+signed out, no sign-out removes the record or advances the marker, and no new
+record replaces it."""
 import json
 import os
 import time
@@ -15,11 +16,13 @@ from signin_entry import SERVICE
 DEEP_PATH = "/app/inbox/thread/42"
 START = APP + DEEP_PATH + "?tab=all"
 REFRESH = "refresh/SECRET+0123456789="
+NEW_REFRESH = "new-refresh/SECRET+0123456789="
 RECORD = json.dumps({"v": 1, "user_id": "user-7", "refresh_token": REFRESH,
                      "updated_at": 1700000000000}, separators=(",", ":"))
 OLD_MARKER = 77
 
-# Reports its address, then asks for the state and for both sign-outs.
+# Reports its address, then asks for the state, for both sign-outs and for a
+# new record from a ticket.
 PAGE = """
 <title>start</title>
 <script>
@@ -33,6 +36,7 @@ async function outcome(cmd, args) {
   out.state = await outcome("vemra_signin_state", {});
   out.forget = await outcome("vemra_signin_forget", {});
   out.here = await outcome("vemra_signin_forget_here", {});
+  out.share = await outcome("vemra_signin_share", {ticket: "ticket-0123456789"});
   report(out);
 })();
 </script>"""
@@ -51,12 +55,12 @@ def signin_lines(app):
     return [line for line in app.stderr() if line.startswith("[vemra-signin] ")]
 
 
-def api_requests(h):
-    return [r["path"] for r in h.mock.requests() if r["path"].startswith("/api/")]
+def logouts(h):
+    return [r for r in h.mock.requests() if r["path"] == "/api/auth/logout"]
 
 
 def nothing_signed_out(h, what):
-    check(api_requests(h) == [], what, "no logout is sent", api_requests(h))
+    check(logouts(h) == [], what, "no logout is sent", logouts(h))
     check(marker(h) == OLD_MARKER, what, "the marker is not advanced", marker(h))
     check(not os.path.exists(os.path.join(signin_dir(h), "device.lock")), what,
           "the lock is released")
@@ -81,6 +85,9 @@ def keyring_fault(name, stopped):
             with open(os.path.join(signin_dir(h), "signed-out-at"), "w") as f:
                 f.write("%d\n" % OLD_MARKER)
             h.mock.route("/api/auth/logout", method="POST", json={})
+            h.mock.route("/api/sso/client-session", method="POST",
+                         json={"user": {"id": "user-9"}, "token": "session-SECRET",
+                               "refreshToken": NEW_REFRESH})
             h.mock.page(DEEP_PATH, PAGE)
             env = app_env(VEMRA_SHARED_SIGNIN="1", VEMRA_SIGNIN_DIR=signin_dir(h),
                           **keyring.env())
@@ -104,8 +111,10 @@ def keyring_fault(name, stopped):
             check(calls["state"] == {"ok": {"signed_in": False}}, calls)
             check(calls["forget"] == {"error": "no-vault"}, calls)
             check(calls["here"] == {"error": "no-vault"}, calls)
+            check(calls["share"] == {"error": "no-vault"}, "a record that cannot be stored", calls)
             wait_until(lambda: signin_lines(app).count("[vemra-signin] forget: no-vault") == 2,
                        10, what="the two sign-outs' lines")
+            check("[vemra-signin] adopt: no-vault" in signin_lines(app), signin_lines(app))
             check(len(h.mock.reports()) == 2, "the window is not reset", h.mock.reports())
             check(app.proc.poll() is None, "the program runs on")
             nothing_signed_out(h, "the page's sign-outs:")
@@ -125,8 +134,9 @@ def keyring_fault(name, stopped):
             check(time.monotonic() - started < bound, "the sign-out switch ends within the bound")
             nothing_signed_out(h, "the sign-out switch:")
             for each in h.apps:
-                check(REFRESH not in "\n".join(each.stdout() + each.stderr()),
-                      "the refresh token reached the output")
+                text = "\n".join(each.stdout() + each.stderr())
+                for secret in (REFRESH, NEW_REFRESH, "SECRET"):
+                    check(secret not in text, "a secret reached the output:", secret)
         finally:
             keyring.cont()
         # The record is still stored.
