@@ -105,6 +105,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "xn--fa-hia.example",
                     {},
                     "https://xn--fa-hia.example/"},
+        // Deviation characters are kept (non-transitional), in any position
+        // and through an upper-case "XN--" label; an upper-case final sigma
+        // maps to the ordinary one.
+        AddressCase{"https://straße.example/",
+                    "https",
+                    "xn--strae-oqa.example",
+                    {},
+                    "https://xn--strae-oqa.example/"},
+        AddressCase{"https://XN--FA-HIA.example/",
+                    "https",
+                    "xn--fa-hia.example",
+                    {},
+                    "https://xn--fa-hia.example/"},
+        AddressCase{
+            "https://βόλος.gr/", "https", "xn--nxasmm1c.gr", {}, "https://xn--nxasmm1c.gr/"},
+        AddressCase{
+            "https://ΒΌΛΟΣ.gr/", "https", "xn--nxasmq6b.gr", {}, "https://xn--nxasmq6b.gr/"},
+        // A joiner outside the joining rules, and an "xn--" label whose
+        // Unicode form is not in mapped form.
+        AddressCase{"https://a\u200db.example/", nullptr, "", {}, ""},
+        AddressCase{"https://xn--pokxncvks.example/", nullptr, "", {}, ""},
         AddressCase{
             "https://app%2Evemra.io/", "https", "app.vemra.io", {}, "https://app.vemra.io/"},
         AddressCase{

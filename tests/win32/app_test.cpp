@@ -157,11 +157,15 @@ TEST(WindowTitle, PersianForThePrimaryLanguage0x29) {
     EXPECT_EQ(title_for_language_id(0x0409), "Inbox");
     EXPECT_EQ(title_for_language_id(0x0401), "Inbox");
     EXPECT_EQ(title_for_language_id(0x0000), "Inbox");
-    // Under Wine the user interface language follows the locale it was started
-    // in (set by ctest for one run of this test).
+}
+
+// Run by ctest under a Persian and an English user interface language, which
+// Wine takes from the locale it was started in.
+TEST(WindowTitle, OfTheUserInterfaceLanguage) {
+    const char* expected = std::getenv("VEMRA_EXPECT_TITLE");
+    if (expected == nullptr)
+        GTEST_SKIP() << "VEMRA_EXPECT_TITLE is not set";
     const LANGID ui = GetUserDefaultUILanguage();
-    EXPECT_EQ(window_title(), title_for_language_id(ui));
-    if (const char* expected = std::getenv("VEMRA_EXPECT_TITLE")) {
-        EXPECT_EQ(window_title(), std::string(expected) == "fa" ? persian : "Inbox") << ui;
-    }
+    EXPECT_EQ(window_title(), std::string(expected) == "fa" ? "صندوقِ ورودی" : "Inbox") << ui;
+    EXPECT_EQ(ui, std::string(expected) == "fa" ? 0x0429 : 0x0409);
 }
