@@ -103,6 +103,7 @@ def window_requests_from_a_worker(h):
     out.redecorated = await call('plugin:window|is_decorated');
     await gate('active');
     out.focused = await until('plugin:window|is_focused', true);
+    await report({kind: 'focused'});
     await gate('inactive');
     out.unfocused = await until('plugin:window|is_focused', false);
     out.cleared = await op('clear_data');
@@ -133,14 +134,25 @@ def window_requests_from_a_worker(h):
     wait_until(lambda: frame_extents(app.wid) == [0, 0, 0, 0], 5, what="no frame")
     h.mock.open_gate("undecorated")
     wait_until(lambda: frame_extents(app.wid)[2:3] > [0], 5, what="a frame with a title bar")
-    # The focus: the window manager's active window, then another program's.
-    subprocess.run(["xdotool", "windowactivate", "--sync", app.wid], check=True)
-    wait_until(lambda: active_window() == int(app.wid), 5, what="the window to have the focus")
-    h.mock.open_gate("active")
+    # The focus: taken by another program's window, given back, and taken
+    # again; each time the window manager has moved it and the window has
+    # been told (its focus event) before the page asks.
+    def focus_events(word):
+        return app.stdout().count("window-event main focus " + word)
+
+    def give_focus(wid, event, count):
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(wid)], check=True)
+        wait_until(lambda: active_window() == int(wid), 5, what="the focus on %s" % wid)
+        wait_until(lambda: focus_events(event) >= count, 5, what="focus %s #%d" % (event, count))
+
+    lost, gained = focus_events("lost"), focus_events("gained")
     holder = h.start(["-title", "focus holder", "holds the focus"], program="xmessage")
     holder_id = int(holder.wait_window(name="focus holder"))
-    subprocess.run(["xdotool", "windowactivate", "--sync", str(holder_id)], check=True)
-    wait_until(lambda: active_window() == holder_id, 5, what="the holder to have the focus")
+    give_focus(holder_id, "lost", lost + 1)
+    give_focus(app.wid, "gained", gained + 1)
+    h.mock.open_gate("active")
+    h.mock.wait_report(kind="focused")
+    give_focus(holder_id, "lost", lost + 2)
     h.mock.open_gate("inactive")
     r = h.mock.wait_report(kind="steps")
     check("error" not in r, r)
@@ -235,7 +247,7 @@ def show_leaves_the_focus_where_it_is(h):
     for i, (state, op) in enumerate(SHOW_STEPS):
         if state == "minimized":
             subprocess.run(["xdotool", "windowminimize", "--sync", str(main)], check=True)
-            check("HIDDEN" in app.wm_state(str(main)), state, app.wm_state(str(main)))
+            wait_until(lambda: "HIDDEN" in app.wm_state(str(main)), 5, what=state)
         subprocess.run(["xdotool", "windowactivate", "--sync", str(holder_id)], check=True)
         wait_until(lambda: active_window() == holder_id, 5, what="the holder to have the focus")
         h.mock.open_gate("go%d" % i)
