@@ -285,6 +285,8 @@ def switched_off_the_commands_do_no_work(h):
     check(again["href"] == PANEL, again)
     check(signin_lines(app) == ["[vemra-signin] start: off", HERE_LINE], signin_lines(app))
     check(not any(q["path"].startswith("/api/") for q in h.mock.requests()), "a sign-in call")
+    # Set up long before the page ran: switched off, no watcher was started.
+    check(watcher_threads(app.pid) == 0, "a watcher thread while switched off")
 
 
 def lock_path(h):

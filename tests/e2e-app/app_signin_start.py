@@ -158,6 +158,51 @@ def stored_record_opens_the_window_through_the_hand_off(h):
     entry_clear()
 
 
+# Reports what the page sees, its cookies included.
+COOKIE_GLOBALS_PAGE = """
+<title>panel</title>
+<script>
+report({kind: %s, href: location.href, panel: window.__VE_PANEL_URL, cookie: document.cookie});
+</script>"""
+
+RESET_LINE = ("[vemra-signin] signed out elsewhere: clearing this app's cookies and "
+              "showing the sign-in wall")
+
+
+@scenario
+def a_sign_out_after_the_hand_off_loads_the_start_address(h):
+    """The window opened on the Hand-off URL; a sign-out in another process
+    resets it to the Start address (the deep link), without the session
+    cookie and without a second hand-off."""
+    entry_clear()
+    entry_store(RECORD)
+    refresh_route(h)
+    ticket_route(h)
+    h.mock.route("/api/sso/session", method="GET", status=302, body="",
+                 headers={"Location": START,
+                          "Set-Cookie": "vemra_session=s-4711; Path=/; Secure"})
+    h.mock.route("/api/auth/logout", method="POST", json={})
+    h.mock.page(DEEP_PATH, COOKIE_GLOBALS_PAGE % json.dumps("first"), times=1)
+    h.mock.page(DEEP_PATH, COOKIE_GLOBALS_PAGE % json.dumps("after"))
+    app = h.start([START], env=start_env(h))
+    first = h.mock.wait_report(kind="first", timeout=20)
+    check(first["href"] == START and "vemra_session=s-4711" in first["cookie"], first)
+
+    done = subprocess.run([h.program, SIGNOUT], env=h.env(start_env(h)),
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
+    check(done.returncode == 0, done.returncode, done.stderr)
+    wait_err(app, RESET_LINE, timeout=5)
+    after = h.mock.wait_report(kind="after", timeout=10)
+    check(after["href"] == START and after["panel"] == START, after)
+    check(after["cookie"] == "", "the session cookie is gone", after)
+    sessions = [r for r in h.mock.requests() if r["path"] == "/api/sso/session"]
+    check(len(sessions) == 1, "one hand-off only", sessions)
+    loads = [r for r in h.mock.requests() if r["path"] == DEEP_PATH]
+    check(len(loads) == 2 and "cookie" not in loads[1]["headers"], loads)
+    check(entry_lookup() is None, "the other process removed the record")
+    no_secret_in_output(app)
+
+
 # name, the entry before, the routes, the lock held, the word, the entry after,
 # the platform calls
 FAILURES = [

@@ -63,6 +63,8 @@ TEST_F(SetupStep, BuildsTheMainWindow) {
     EXPECT_TRUE(b.maximized);
     EXPECT_TRUE(b.visible);
     EXPECT_EQ(b.init_scripts, std::vector<std::string>{main_init_script(kPanel, std::nullopt)});
+    // Switched off: no focus hook (and no watcher thread).
+    EXPECT_TRUE(app->windows[0]->event_handlers.empty());
 }
 
 TEST_F(SetupStep, SharedSigninOnWritesNoOffLine) {
@@ -72,10 +74,26 @@ TEST_F(SetupStep, SharedSigninOnWritesNoOffLine) {
     fakes::EnvVar runtime_dir{"XDG_RUNTIME_DIR", runtime};
     fakes::EnvVar signin_dir{"VEMRA_SIGNIN_DIR", runtime + "/signin"};
     fakes::EnvVar bus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
-    ASSERT_TRUE(run(kPanel));
+    const std::string deep = "https://app.vemra.test/app/inbox/thread/7?x=1";
+    ASSERT_TRUE(run(deep));
     EXPECT_EQ(log, "[vemra-signin] start: own sign-in (no-vault)\n");
     ASSERT_EQ(app->built.size(), 1u);
-    EXPECT_EQ(app->built[0].url.serialize(), weburl::parse(kPanel)->serialize());
+    EXPECT_EQ(app->built[0].url.serialize(), deep);
+
+    // The focus hook is registered, with the Start address: a newer sign-out
+    // marker and a focus gain reset the window to it.
+    fakes::Window& main = *app->windows[0];
+    ASSERT_EQ(main.event_handlers.size(), 1u);
+    std::filesystem::create_directories(runtime + "/signin");
+    std::ofstream(runtime + "/signin/signed-out-at") << "5000\n";
+    main.event_handlers[0]({shell::WindowEvent::Kind::Focus, false});
+    EXPECT_TRUE(main.navigations.empty());
+    main.event_handlers[0]({shell::WindowEvent::Kind::Focus, true});
+    EXPECT_EQ(main.clears, 1);
+    EXPECT_EQ(main.navigations, std::vector<std::string>{deep});
+    // The watcher thread ends at its first check, 1.5 s from now.
+    main.set_gone();
+    std::filesystem::remove_all(runtime);
 }
 
 TEST_F(SetupStep, CommandLineAddressKeepsItsOwnTextInThePage) {
