@@ -14,10 +14,12 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "utf8/utf8.hpp"
@@ -74,6 +76,22 @@ Error from_gerror(GError* error, const char* what) {
 
 constexpr std::chrono::seconds kCallLimit{5};
 
+// The store's warm-up, once one has started: entry calls wait for it to end
+// rather than make a second connection of their own.
+std::mutex g_warm_mutex;
+std::shared_future<void> g_warmed;
+
+void await_warm_up() {
+    std::shared_future<void> warmed;
+    {
+        std::lock_guard lock(g_warm_mutex);
+        warmed = g_warmed;
+    }
+    if (warmed.valid()) {
+        warmed.wait();
+    }
+}
+
 // Runs `call` on a thread of its own and waits for it at most kCallLimit. On
 // time-out the call is cancelled and left to end by itself (it owns copies of
 // everything it uses), and the caller gets a failure.
@@ -89,6 +107,7 @@ Outcome<T> bounded(std::function<Outcome<T>(GCancellable*)> call) {
     auto shared = std::make_shared<Shared>();
     try {
         std::thread([shared, call = std::move(call)] {
+            await_warm_up();  // within the bound
             Outcome<T> result = call(shared->cancellable);
             std::lock_guard lock(shared->mutex);
             shared->result.emplace(std::move(result));
@@ -304,6 +323,39 @@ class SecretServiceStore final : public Store {
     Outcome<std::unique_ptr<Entry>> entry(std::string_view service,
                                           std::string_view account) override {
         return std::make_unique<SecretServiceEntry>(std::string(service), std::string(account));
+    }
+
+    // libsecret keeps the first service proxy it makes, with its open
+    // session, for the whole process: the bus connection and the session's
+    // key exchange are then done before the first entry call needs them. The
+    // thread is not waited for; against a service that never answers it just
+    // ends late, while each entry call keeps its own bound.
+    void warm_up() override {
+        if (session_bus_missing()) {
+            return;
+        }
+        auto done = std::make_shared<std::promise<void>>();
+        {
+            std::lock_guard lock(g_warm_mutex);
+            if (g_warmed.valid()) {
+                return;  // one warm-up per process
+            }
+            g_warmed = done->get_future().share();
+        }
+        try {
+            std::thread([done] {
+                GError* error = nullptr;
+                SecretService* ss =
+                    secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+                g_clear_error(&error);
+                if (ss != nullptr) {
+                    g_object_unref(ss);
+                }
+                done->set_value();
+            }).detach();
+        } catch (const std::system_error&) {
+            done->set_value();  // no warm-up: the first call connects by itself
+        }
     }
 };
 

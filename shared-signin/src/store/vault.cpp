@@ -6,6 +6,12 @@ CredentialTarget credential_target(std::string_view service) {
     return CredentialTarget{std::string(service), std::string(kCredentialAccount)};
 }
 
+void warm_up_credential_store() {
+    if (auto store = credential::default_store()) {
+        store->warm_up();
+    }
+}
+
 std::expected<std::unique_ptr<credential::Entry>, std::string> open_entry(
     const CredentialTarget& target) {
     auto store = credential::default_store();

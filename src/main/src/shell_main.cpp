@@ -6,12 +6,12 @@
 
 #include "shell/shell.hpp"
 #include "vemra/app/dispatch.hpp"
-#include "vemra/fatal.hpp"
 #include "vemra/app/setup.hpp"
 #include "vemra/app/shell_main.hpp"
 #include "vemra/app/startup.hpp"
 #include "vemra/app_signin/app_signin.hpp"
 #include "vemra/config/app_context.hpp"
+#include "vemra/fatal.hpp"
 #include "vemra/signin/net.hpp"
 
 namespace vemra::app {
@@ -24,6 +24,9 @@ int shell_main(int argc, char** argv) {
         return *code;
 
     set_webkit_switches();
+    // The credential store connects while the shell and its web engine start.
+    if (app_signin::shared_signin_enabled())
+        app_signin::prepare_start_signin();
     std::string start = start_address(args);
     args.clear();
     std::string title = window_title();

@@ -89,6 +89,10 @@ std::optional<std::string> start_signin_with(const signin::SigninContext& contex
     return std::move(*outcome);
 }
 
+void prepare_start_signin() {
+    signin::warm_up_credential_store();
+}
+
 std::optional<std::string> start_signin(std::string_view start_address) {
     const signin::SigninContext context = new_signin_context();
     return start_signin_with(context, start_address, &signin::log_line);

@@ -40,6 +40,10 @@ class Store {
     // A handle on the entry of (service, account); touches nothing in the store.
     virtual Outcome<std::unique_ptr<Entry>> entry(std::string_view service,
                                                   std::string_view account) = 0;
+    // Starts making the store's connection in the background, so that the
+    // first entry call finds it ready; returns at once and reads or changes
+    // no entry. A store without a connection of its own does nothing.
+    virtual void warm_up() {}
 };
 
 // The operating system's store (Secret Service on Linux, Credential Manager on

@@ -23,6 +23,10 @@ struct CredentialTarget {
 // The given credential service name and the account "shared".
 CredentialTarget credential_target(std::string_view service);
 
+// Starts connecting the default store in the background (its warm_up), so
+// that the first read of the record does not wait for the connection.
+void warm_up_credential_store();
+
 // A handle on the entry through the default store; touches nothing in it.
 std::expected<std::unique_ptr<credential::Entry>, std::string> open_entry(
     const CredentialTarget& target);

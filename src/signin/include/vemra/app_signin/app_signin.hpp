@@ -30,6 +30,11 @@ std::optional<SigninSwitch> find_signin_switch(std::span<const std::string> args
 // opens. VEMRA_SHARED_SIGNIN plays no part.
 std::optional<int> run_signin_switch(std::span<const std::string> args);
 
+// Starts connecting the credential store in the background, so that the
+// start-up sign-in's first read does not wait for it. Called by the main
+// function, after the environment is set, while the shared sign-in is on.
+void prepare_start_signin();
+
 // The start-up sign-in, run by the set-up step while the shared sign-in is
 // on: the Hand-off URL for the main window's first load, or none (then the
 // window opens on the Start address). Writes its one log line either way.
