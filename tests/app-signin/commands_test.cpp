@@ -207,6 +207,24 @@ TEST_F(Calls, OnlyAPlainForgetLeavesTheMarkerToTheCheck) {
     EXPECT_GT(last_seen_sign_out.load(), marker);
 }
 
+// Nothing is kept between calls: each job and each check locates the
+// Sign-in directory anew, from the environment of that moment.
+TEST_F(Calls, EachCallLocatesTheSigninDirectoryAnew) {
+    EXPECT_EQ(call("vemra_signin_forget", shell::Json::object(), own_), "false");
+    const std::int64_t first = vemra::signin::read_signed_out_at(dir_);
+    EXPECT_GT(first, 0);
+    const fs::path moved = root_ / "moved";
+    signin_dir_env_.set(moved.string());
+    EXPECT_EQ(call("vemra_signin_forget", shell::Json::object(), own_), "false");
+    EXPECT_GT(vemra::signin::read_signed_out_at(moved), 0);
+    EXPECT_EQ(vemra::signin::read_signed_out_at(dir_), first);
+    // The check reads the marker of the new directory.
+    last_seen_sign_out.exchange(first);
+    EXPECT_TRUE(vemra::app_signin::check_signed_out_elsewhere(shell::Window(own_), kOnPanel));
+    EXPECT_EQ(last_seen_sign_out.load(), vemra::signin::read_signed_out_at(moved));
+    EXPECT_EQ(own_->navigations, std::vector<std::string>{kOnPanel});
+}
+
 TEST_F(Calls, AFailedForgetHereLeavesThePageAlone) {
     last_seen_sign_out.exchange(5);
     write_marker("99\n");
