@@ -4,8 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
-#include <latch>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -13,6 +14,28 @@
 #include "shell/runtime.hpp"
 
 namespace {
+
+// A gate that opens once and lets every waiter through. (Not std::latch: the
+// Windows build's standard library can leave one of its waiters asleep.)
+class Gate {
+  public:
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
 
 using namespace std::chrono_literals;
 namespace rt = shell::runtime;
@@ -35,7 +58,7 @@ asio::awaitable<void> check_threads(std::promise<std::pair<bool, bool>>& threads
     threads.set_value({r && *r, rt::workers().get_executor().running_in_this_thread()});
 }
 
-asio::awaitable<void> wait_for_release(std::latch& release, std::atomic<int>& started,
+asio::awaitable<void> wait_for_release(Gate& release, std::atomic<int>& started,
                                        std::atomic<int>& done, int jobs,
                                        std::promise<void>& all_done) {
     auto r = co_await rt::run_blocking([&release, &started] {
@@ -52,13 +75,13 @@ asio::awaitable<void> throw_then_nothing() {
     throw std::runtime_error("task failed");
 }
 
-// Counts the latch down once, whoever comes first.
-void release_once(std::latch& release, std::atomic<bool>& released) {
+// Opens the gate once, whoever comes first.
+void release_once(Gate& release, std::atomic<bool>& released) {
     if (!released.exchange(true))
-        release.count_down();
+        release.open();
 }
 
-asio::awaitable<void> releaser(std::latch& release, std::atomic<bool>& released,
+asio::awaitable<void> releaser(Gate& release, std::atomic<bool>& released,
                                std::promise<void>& worker_ran) {
     worker_ran.set_value();
     release_once(release, released);
@@ -97,7 +120,7 @@ TEST(Runtime, JobRunsOnTheBlockingPoolAndTaskResumesOnAWorker) {
 TEST(Runtime, BlockedJobsDoNotStarveWorkers) {
     constexpr int kJobs = 16;
     constexpr int kBlockingThreads = 8;
-    std::latch release(1);
+    Gate release;
     std::atomic<int> started{0};
     std::atomic<int> done{0};
     std::promise<void> all_done;
