@@ -60,16 +60,22 @@ int race(const char* dir, const char* go, const char* release, const std::string
 }
 
 int stale_race(const char* dir, const char* log, const char* stop) {
-    HANDLE out = CreateFileA(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    HANDLE out = CreateFileA(log, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE)
         return 2;
-    // One append per line: appends of a few bytes are never interleaved.
+    // Each line is written at the end under a lock of the whole file: Wine's
+    // appends (FILE_APPEND_DATA) are not atomic between processes.
     const std::string pid = " " + std::to_string(GetCurrentProcessId()) + "\n";
     auto note = [&](const char* what) {
         const std::string line = what + pid;
+        OVERLAPPED whole{};
+        LockFileEx(out, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole);
+        LARGE_INTEGER zero{};
+        SetFilePointerEx(out, zero, nullptr, FILE_END);
         DWORD written = 0;
         WriteFile(out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        UnlockFileEx(out, 0, MAXDWORD, MAXDWORD, &whole);
     };
     for (;;) {
         const bool last = exists(stop);
