@@ -218,10 +218,12 @@ TEST_F(Calls, EachCallLocatesTheSigninDirectoryAnew) {
     EXPECT_EQ(call("vemra_signin_forget", shell::Json::object(), own_), "false");
     EXPECT_GT(vemra::signin::read_signed_out_at(moved), 0);
     EXPECT_EQ(vemra::signin::read_signed_out_at(dir_), first);
-    // The check reads the marker of the new directory.
+    // The check reads the marker of the new directory (the two forgets may
+    // have fallen in one millisecond).
+    std::ofstream(moved / "signed-out-at") << first + 1000 << "\n";
     last_seen_sign_out.exchange(first);
     EXPECT_TRUE(vemra::app_signin::check_signed_out_elsewhere(shell::Window(own_), kOnPanel));
-    EXPECT_EQ(last_seen_sign_out.load(), vemra::signin::read_signed_out_at(moved));
+    EXPECT_EQ(last_seen_sign_out.load(), first + 1000);
     EXPECT_EQ(own_->navigations, std::vector<std::string>{kOnPanel});
 }
 
