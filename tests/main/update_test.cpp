@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -114,6 +115,55 @@ TEST(Base64, RandomBytesOfEveryLengthRemainder) {
         for (char& c : data)
             c = static_cast<char>(rng());
         EXPECT_EQ(update::decode_base64(encode_base64(data)), data) << len;
+    }
+}
+
+// The rule one character at a time, as the reference for the decoder's
+// quicker paths.
+std::optional<std::string> reference_base64(const std::string& data) {
+    static const std::string alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    unsigned bits = 0;
+    int count = 0;
+    for (char c : data) {
+        if (c == '=')
+            break;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        const auto v = alphabet.find(c);
+        if (v == std::string::npos)
+            return std::nullopt;
+        bits = (bits << 6) | static_cast<unsigned>(v);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<char>((bits >> count) & 0xFF));
+        }
+    }
+    return out;
+}
+
+TEST(Base64, OneCharacterAnywhereInALongText) {
+    // Long plain runs are decoded several groups at a time: a skipped, an
+    // ending or a foreign character at any place, and a second one after
+    // it, give what the rule gives.
+    std::mt19937 rng(11);
+    std::string data(45, '\0');
+    for (char& c : data)
+        c = static_cast<char>(rng());
+    const std::string text = encode_base64(data);
+    for (char odd : {' ', '\n', '=', '#', '\x80', '\0'}) {
+        for (std::size_t at = 0; at <= text.size(); ++at) {
+            std::string once = text;
+            once.insert(at, 1, odd);
+            EXPECT_EQ(update::decode_base64(once), reference_base64(once))
+                << "'" << odd << "' at " << at;
+            std::string twice = once;
+            twice.insert(std::min(twice.size(), at + 5), 1, ' ');
+            EXPECT_EQ(update::decode_base64(twice), reference_base64(twice))
+                << "'" << odd << "' at " << at << " and a space";
+        }
     }
 }
 

@@ -36,7 +36,9 @@ Result<AdmittedCall> admit_call(const AccessTable& table, std::string_view windo
     if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&call.body)) {
         admitted.body = *bytes;
     } else {
-        auto value = parse_json(std::get<std::string>(call.body));
+        const auto* view = std::get_if<JsonView>(&call.body);
+        auto value =
+            parse_json(view ? view->text : std::string_view(std::get<std::string>(call.body)));
         if (!value)
             return fail("the arguments of command " + call.command + " are not JSON");
         admitted.body = std::move(*value);

@@ -46,21 +46,25 @@ void GtkApp::handle_page_call(const std::shared_ptr<GtkWindowBackend>& window,
     }
     const char* command = nullptr;
     gboolean is_bytes = FALSE;
-    const char* json = nullptr;
-    g_autoptr(GVariant) bytes = nullptr;
+    g_autoptr(GVariant) body = nullptr;
     const char* url = nullptr;
     const char* origin = nullptr;
     guint64 frame_id = 0;
     const char* document = nullptr;
-    g_variant_get(params, "(&sb&s@ay&s&st&s)", &command, &is_bytes, &json, &bytes, &url, &origin,
-                  &frame_id, &document);
+    g_variant_get(params, "(&sb@ay&s&st&s)", &command, &is_bytes, &body, &url, &origin, &frame_id,
+                  &document);
+    gsize n = 0;
+    const auto* data =
+        static_cast<const char*>(g_variant_get_fixed_array(body, &n, sizeof(std::uint8_t)));
+    if (!data)
+        n = 0;
 
-    RawCall call{command, url, origin, std::string(json)};
+    // The JSON text is read where the message holds it: `body` lives until
+    // the call has been admitted, which happens before run_page_call returns.
+    RawCall call{command, url, origin, JsonView{std::string_view(data ? data : "", n)}};
     if (is_bytes) {
-        gsize n = 0;
-        auto* data = static_cast<const std::uint8_t*>(
-            g_variant_get_fixed_array(bytes, &n, sizeof(std::uint8_t)));
-        call.body = std::vector<std::uint8_t>(data, data + n);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+        call.body = std::vector<std::uint8_t>(bytes, bytes + n);
     }
     Reply reply(call.command, reply_sink(message));
     run_page_call(AppHandle(shared_from_this()), *this, window,

@@ -11,7 +11,6 @@
 
 #include <webkit2/webkit-web-extension.h>
 
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -150,34 +149,30 @@ void send_invoke(Document& doc, const char* command, GPtrArray* args, JSCValue* 
     std::string origin = frame_origin(frame);
 
     bool is_bytes = false;
-    GVariant* json = nullptr;  // floating, taken by the message's parameters
-    const guint8* bytes = nullptr;
-    gsize n_bytes = 0;
+    GVariant* body_bytes = nullptr;  // floating, taken by the message's parameters
     if (args->len > 2) {
         auto* body = static_cast<JSCValue*>(g_ptr_array_index(args, 2));
         if (jsc_value_is_typed_array(body) &&
             jsc_value_typed_array_get_type(body) == JSC_TYPED_ARRAY_UINT8) {
             is_bytes = true;
             gsize count = 0;
-            bytes = static_cast<const guint8*>(jsc_value_typed_array_get_data(body, &count));
-            n_bytes = count;
+            const auto* data =
+                static_cast<const guint8*>(jsc_value_typed_array_get_data(body, &count));
+            body_bytes = g_variant_new_fixed_array(
+                G_VARIANT_TYPE_BYTE, data ? data : (const guint8*)"", data ? count : 0, 1);
         } else if (jsc_value_is_string(body)) {
             // An installer chunk's JSON is more than a megabyte: the engine's
-            // UTF-8 text becomes the message's string as it is, not copied.
-            // The conversion gives well-formed UTF-8 (it stops at an
-            // unpaired surrogate), and the UI process checks it again.
-            if (char* text = jsc_value_to_string(body))
-                json = g_variant_new_from_data(G_VARIANT_TYPE_STRING, text, std::strlen(text) + 1,
-                                               TRUE, g_free, text);
+            // UTF-8 text becomes the message's bytes as it is, not copied.
+            g_autoptr(GBytes) text = jsc_value_to_string_as_bytes(body);
+            if (text)
+                body_bytes = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, text, TRUE);
         }
     }
-    if (!json)
-        json = g_variant_new_string("null");
-    GVariant* byte_array = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE,
-                                                     bytes ? bytes : (const guint8*)"", n_bytes, 1);
+    if (!body_bytes)
+        body_bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "null", 4, 1);
     GVariant* message_params =
-        g_variant_new("(sb@s@ayssts)", command, is_bytes, json, byte_array, uri ? uri : "",
-                      origin.c_str(), static_cast<guint64>(doc.frame_id), doc.key.c_str());
+        g_variant_new("(sb@ayssts)", command, is_bytes, body_bytes, uri ? uri : "", origin.c_str(),
+                      static_cast<guint64>(doc.frame_id), doc.key.c_str());
     // Floating references: the message takes its parameters, and the sending takes the message.
     WebKitUserMessage* message = webkit_user_message_new(shell::ipc::kInvoke, message_params);
     auto* call = new PendingCall{doc.key, doc.frame_id, ref_object(callback)};

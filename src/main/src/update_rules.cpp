@@ -38,6 +38,25 @@ constexpr std::array<std::int8_t, 256> base64_table() {
 
 constexpr std::array<std::int8_t, 256> kBase64 = base64_table();
 
+// A character's value already in its place among the 24 bits of a group of
+// four (`shift` 18, 12, 6 or 0); bit 31 for any character outside the
+// alphabet, so that one test finds it in a whole group.
+constexpr std::uint32_t kNotInAlphabet = 0x80000000u;
+constexpr std::array<std::uint32_t, 256> place_table(int shift) {
+    std::array<std::uint32_t, 256> t{};
+    for (std::size_t c = 0; c < t.size(); ++c)
+        t[c] = kBase64[c] >= 0 ? static_cast<std::uint32_t>(kBase64[c]) << shift : kNotInAlphabet;
+    return t;
+}
+constexpr std::array<std::uint32_t, 256> kPlace0 = place_table(18);
+constexpr std::array<std::uint32_t, 256> kPlace1 = place_table(12);
+constexpr std::array<std::uint32_t, 256> kPlace2 = place_table(6);
+constexpr std::array<std::uint32_t, 256> kPlace3 = place_table(0);
+
+std::uint32_t group_of_four(const unsigned char* in) {
+    return kPlace0[in[0]] | kPlace1[in[1]] | kPlace2[in[2]] | kPlace3[in[3]];
+}
+
 }  // namespace
 
 std::string clean_installer_name(std::string_view filename) {
@@ -105,6 +124,26 @@ bool decode_base64_in_place(std::string& data) {
     const std::size_t size = data.size();
     std::size_t at = 0;
     while (at < size) {
+        // The run of plain groups, two at a time: eight alphabet characters
+        // at a whole-byte boundary make six bytes.
+        if (count == 0) {
+            while (at + 8 <= size) {
+                const std::uint32_t g1 = group_of_four(in + at);
+                const std::uint32_t g2 = group_of_four(in + at + 4);
+                if ((g1 | g2) & kNotInAlphabet)
+                    break;
+                out[n] = static_cast<char>(g1 >> 16);
+                out[n + 1] = static_cast<char>(g1 >> 8);
+                out[n + 2] = static_cast<char>(g1);
+                out[n + 3] = static_cast<char>(g2 >> 16);
+                out[n + 4] = static_cast<char>(g2 >> 8);
+                out[n + 5] = static_cast<char>(g2);
+                n += 6;
+                at += 8;
+            }
+            if (at == size)
+                break;
+        }
         // Four alphabet characters at a whole-byte boundary make three bytes.
         if (count == 0 && at + 4 <= size) {
             const std::int8_t a = kBase64[in[at]], b = kBase64[in[at + 1]], c = kBase64[in[at + 2]],

@@ -19,12 +19,20 @@
 
 namespace shell {
 
+// JSON text that the backend keeps alive until `run_page_call` (or
+// `admit_call`) has returned: the engine's message holds it, and an installer
+// chunk's is more than a megabyte, read where it is.
+struct JsonView {
+    std::string_view text;
+};
+
 // A page call as the web engine hands it over, before any check.
 struct RawCall {
     std::string command;
     std::string frame_url;  // the calling document's address
     std::string origin;     // the calling document's origin, as the engine reports it
-    std::variant<std::string, std::vector<std::uint8_t>> body;  // JSON text or a raw byte body
+    // JSON text (its own or the engine's) or a raw byte body
+    std::variant<std::string, JsonView, std::vector<std::uint8_t>> body;
 };
 
 // The calling document: its window and its key as the backend names it.
