@@ -64,8 +64,8 @@ if [ "$VEMRA_SANDBOX_STAGE" = ns ]; then
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
   [ -s "$work/display" ] || { echo "sandbox: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
   export DISPLAY=:$(tr -d '[:space:]' < "$work/display")
-  for _ in $(seq 100); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.05; done
-  xdpyinfo > /dev/null 2>&1 || { echo "sandbox: Xvfb did not start" >&2; exit 1; }
+  for _ in $(seq 100); do timeout 5 xdpyinfo > /dev/null 2>&1 && break; sleep 0.05; done
+  timeout 5 xdpyinfo > /dev/null 2>&1 || { echo "sandbox: Xvfb did not start" >&2; exit 1; }
   openbox > "$work/openbox.log" 2>&1 &
   pids+=($!)
 
