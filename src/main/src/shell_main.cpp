@@ -24,6 +24,7 @@ int shell_main(int argc, char** argv) {
         return *code;
 
     set_webkit_switches();
+    keep_large_buffers();
     // The credential store connects while the shell and its web engine start.
     if (app_signin::shared_signin_enabled())
         app_signin::prepare_start_signin();

@@ -20,6 +20,11 @@ std::string start_address(std::span<const std::string> args);
 // the program starts any thread.
 void set_webkit_switches();
 
+// Large buffers (up to a few megabytes) are kept by the allocator for the next
+// use instead of being given back at once. Called before the program starts
+// any thread.
+void keep_large_buffers();
+
 // The window title in the user's interface language: "صندوقِ ورودی" for
 // Persian, else "Inbox".
 std::string window_title();
