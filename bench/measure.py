@@ -78,7 +78,7 @@ def main():
     parser.add_argument("--chunks-js", required=True)
     parser.add_argument("--count", type=int, default=64, help="chunks of 1 MiB per round")
     parser.add_argument("--rounds", type=int, default=3, help="rounds per program run")
-    parser.add_argument("--turns", type=int, default=3, help="program runs of each side")
+    parser.add_argument("--turns", type=int, default=5, help="program runs of each side")
     parser.add_argument("--results", help="file the result rows are appended to")
     options = parser.parse_args()
     with open(options.chunks_js) as f:
