@@ -13,6 +13,8 @@ packages=(
   libgtest-dev libgmock-dev brotli
   # fuzzing (libFuzzer ships with clang)
   clang libclang-rt-14-dev
+  # the libFuzzer build (scripts/fuzz.sh): clang 16 reads C++23 with libc++
+  clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev
   # running the window without a desktop, and the tests' services
   xvfb xauth openbox x11-utils xdotool xclip imagemagick
   dbus dbus-x11 gnome-keyring libsecret-tools
