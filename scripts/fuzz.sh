@@ -6,12 +6,13 @@
 # quoted literals of every input that the quoted-literal run kept. Prints the
 # executions of each target; fails when a target found something.
 #
-#   scripts/fuzz.sh [--time SECONDS] [--runs N] [--jobs N] [TARGET...]
+#   scripts/fuzz.sh [--time SECONDS] [--runs N] [--jobs N] [--parallel N] [TARGET...]
 #
-#   --time  how long each target runs (default 600)
-#   --runs  stop a target after this many executions (per job) instead
-#   --jobs  fuzzing processes per target, sharing its corpus (default 1)
-#   TARGET  names without "fuzz_" (default: all)
+#   --time      how long each target runs (default 600)
+#   --runs      stop a target after this many executions (per job) instead
+#   --jobs      fuzzing processes per target, sharing its corpus (default 1)
+#   --parallel  targets that run at the same time (default: all)
+#   TARGET      names without "fuzz_" (default: all)
 #
 # A finding is written to BUILD/fuzz-findings/NAME/ (crash-*, leak-*,
 # timeout-*, oom-*); replay it with `BUILD/bin/fuzz_NAME FILE`. The build
@@ -24,24 +25,26 @@ cd "$root"
 seconds=600
 runs=""
 jobs=1
+parallel=0
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --time) seconds=$2; shift 2 ;;
     --runs) runs=$2; seconds=0; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
-    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+    --parallel) parallel=$2; shift 2 ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
-all=(url base64 names reg_output record marker quoted_literal dispatch)
+all=(url base64 names reg_output record marker quoted_literal admission dispatch)
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
 build=${VEMRA_FUZZ_BUILD_DIR:-build-fuzz}
 build=$(mkdir -p "$build" && cd "$build" && pwd)
 cmake -C cmake/test-settings.cmake -C cmake/libfuzzer.cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
+cmake --build "$build" -j"${VEMRA_BUILD_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}" >/dev/null
 
 symbolizer=$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)
 [ -z "$symbolizer" ] || export ASAN_SYMBOLIZER_PATH="$symbolizer"
@@ -66,6 +69,9 @@ run_target() {
 
 echo "fuzz: ${targets[*]}, ${runs:+$runs runs}${runs:-$seconds s} each, $jobs job(s) per target"
 for name in "${targets[@]}"; do
+  if [ "$parallel" -gt 0 ]; then
+    while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done
+  fi
   run_target "$name" &
 done
 wait

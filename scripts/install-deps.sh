@@ -11,8 +11,6 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libglib2.0-dev libx11-dev
   libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev libasio-dev libidn2-dev
   libgtest-dev libgmock-dev brotli
-  # fuzzing (libFuzzer ships with clang)
-  clang libclang-rt-14-dev
   # the libFuzzer build (scripts/fuzz.sh): clang 16 reads C++23 with libc++
   clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev
   # running the window without a desktop, and the tests' services
