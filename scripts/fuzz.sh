@@ -67,7 +67,9 @@ run_target() {
       "$corpus" "$root/$seeds/$name" >/dev/null 2>&1) || true
 }
 
-echo "fuzz: ${targets[*]}, ${runs:+$runs runs}${runs:-$seconds s} each, $jobs job(s) per target"
+limit_text="$seconds s"
+[ -z "$runs" ] || limit_text="$runs runs"
+echo "fuzz: ${targets[*]}, $limit_text each, $jobs job(s) per target"
 for name in "${targets[@]}"; do
   if [ "$parallel" -gt 0 ]; then
     while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do wait -n || true; done

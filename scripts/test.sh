@@ -1,25 +1,52 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds the test configuration, cross-builds and
-# tests the Windows form under Wine (scripts/test-win32.sh) and runs every
-# test inside the test sandbox (tests/support/sandbox.sh).
+# Installs the dependencies, builds the test configuration and runs every test
+# inside the test sandbox (tests/support/sandbox.sh), then cross-builds and
+# tests the Windows form under Wine (scripts/test-win32.sh). Arguments go to
+# both ctest runs.
+#
+# Then, when no arguments were given (VEMRA_SANITIZERS=1 or 0 decides
+# otherwise): a short run of every libFuzzer target (scripts/fuzz.sh,
+# VEMRA_FUZZ_SECONDS each, default 20). Every step runs; the script fails
+# when any did.
+# VEMRA_BUILD_JOBS caps the parallel jobs (default: the processor count).
 set -euo pipefail
 root=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/..
 cd "$root"
 bash scripts/install-deps.sh
+jobs=${VEMRA_BUILD_JOBS:-$(nproc)}
+sanitizers=${VEMRA_SANITIZERS:-$([ $# -eq 0 ] && echo 1 || echo 0)}
 build=${VEMRA_TEST_BUILD_DIR:-build-test}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMRA_BUILD_TESTS=ON \
-  -DVEMRA_BUILD_FUZZERS=ON \
-  -DVEMRA_WEB_ORIGIN=https://app.vemra.test \
-  -DVEMRA_SIBLING_ORIGIN=https://yelk.vemra.test \
-  -DVEMRA_PLATFORM_DOMAIN=vemra.test \
-  -DVEMRA_CREDENTIAL_SERVICE=io.vemra.test.signin \
-  -DVEMRA_COMPANY_NAME="Vemra Test"
-cmake --build "$build" -j"$(nproc)"
-linux=0
-bash tests/support/sandbox.sh ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "$@" ||
-  linux=$?
-# The Windows form, cross-built and tested under Wine; run whatever the Linux
-# tests gave, so that one run reports both.
-windows=0
-bash scripts/test-win32.sh "$@" || windows=$?
-[ "$linux" -eq 0 ] && [ "$windows" -eq 0 ]
+cmake -C cmake/test-settings.cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVEMRA_BUILD_TESTS=ON -DVEMRA_BUILD_FUZZERS=ON
+cmake --build "$build" -j"$jobs"
+
+failed=()
+step() {
+  local name=$1
+  shift
+  echo "== $name"
+  local start=$SECONDS
+  if "$@"; then
+    echo "== $name: passed in $((SECONDS - start)) s"
+  else
+    echo "== $name: FAILED after $((SECONDS - start)) s"
+    failed+=("$name")
+  fi
+}
+
+in_sandbox_ctest() {
+  bash tests/support/sandbox.sh ctest --output-on-failure --no-tests=error -j"$jobs" "$@"
+}
+
+step tests in_sandbox_ctest --test-dir "$build" "$@"
+step "Windows form under Wine" bash scripts/test-win32.sh "$@"
+
+if [ "$sanitizers" != 0 ]; then
+  step "libFuzzer targets" env VEMRA_BUILD_JOBS="$jobs" \
+    bash scripts/fuzz.sh --time "${VEMRA_FUZZ_SECONDS:-20}" --parallel "$jobs"
+fi
+
+if [ ${#failed[@]} -ne 0 ]; then
+  printf 'test.sh: failed: %s\n' "${failed[@]}"
+  exit 1
+fi
