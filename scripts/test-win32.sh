@@ -12,5 +12,5 @@ cmake -S . -B "$build" --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelW
   -DVEMRA_BUILD_TESTS=ON \
   -DVEMRA_CREDENTIAL_SERVICE=io.vemra.test.signin \
   -DVEMRA_COMPANY_NAME="Vemra Test"
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${VEMRA_BUILD_JOBS:-$(nproc)}"
 ctest --test-dir "$build" --output-on-failure -j4 "$@"
