@@ -5,9 +5,10 @@
 # both ctest runs.
 #
 # Then, when no arguments were given (VEMRA_SANITIZERS=1 or 0 decides
-# otherwise): a short run of every libFuzzer target (scripts/fuzz.sh,
-# VEMRA_FUZZ_SECONDS each, default 20). Every step runs; the script fails
-# when any did.
+# otherwise), scripts/test-sanitizers.sh: the unit tests under the address and
+# undefined-behaviour sanitizers, some under the thread sanitizer, and a short
+# run of every libFuzzer target. Every step runs; the script fails when any
+# did.
 # VEMRA_BUILD_JOBS caps the parallel jobs (default: the processor count).
 set -euo pipefail
 root=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/..
@@ -42,8 +43,7 @@ step tests in_sandbox_ctest --test-dir "$build" "$@"
 step "Windows form under Wine" bash scripts/test-win32.sh "$@"
 
 if [ "$sanitizers" != 0 ]; then
-  step "libFuzzer targets" env VEMRA_BUILD_JOBS="$jobs" \
-    bash scripts/fuzz.sh --time "${VEMRA_FUZZ_SECONDS:-20}" --parallel "$jobs"
+  step "sanitizers and fuzzing" env VEMRA_BUILD_JOBS="$jobs" bash scripts/test-sanitizers.sh
 fi
 
 if [ ${#failed[@]} -ne 0 ]; then

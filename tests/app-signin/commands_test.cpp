@@ -183,6 +183,7 @@ TEST_F(Calls, ForgetHereLoadsThePanelOnlyOnceTheClearHasFinished) {
     ASSERT_EQ(own_->pending_clears.size(), 1u);
     own_->pending_clears[0](shell::fail("clearing the browsing data failed"));
     EXPECT_EQ(own_->navigations, std::vector<std::string>{kPanel});
+    own_->pending_clears.clear();  // a held clear holds the window
 }
 
 // Forget-here takes its own marker over, so this process's check does not

@@ -76,6 +76,7 @@ TEST_F(Check, ANewerMarkerIsTakenOverLoggedAndLoadedAfterTheClear) {
     EXPECT_TRUE(check_signed_out_elsewhere(shell::Window(main_), kDeepLink));
     EXPECT_EQ(main_->pending_clears.size(), 1u);
     EXPECT_EQ(log_lines(), std::vector<std::string>{kResetLine});
+    main_->pending_clears.clear();  // a held clear holds the window
 }
 
 TEST_F(Check, AnAddressThatDoesNotParseIsNotLoaded) {

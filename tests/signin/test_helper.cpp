@@ -39,8 +39,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "vemra/signin/clock.hpp"
 #include "vemra/signin/lock.hpp"
@@ -121,8 +123,10 @@ int stale_race(const char* dir, const char* log, const char* stop) {
         aged[0].tv_nsec = aged[1].tv_nsec = 0;
         (void)::utimensat(AT_FDCWD, lock->path().c_str(), aged, 0);
         note("stale");
-        // Gone without a release, as a holder that crashed.
-        (void)new LockGuard(std::move(*lock));
+        // Gone without a release, as a holder that crashed: never destroyed,
+        // but still reachable, so that the leak checker has nothing to say.
+        static auto* abandoned = new std::vector<std::unique_ptr<LockGuard>>;
+        abandoned->push_back(std::make_unique<LockGuard>(std::move(*lock)));
     }
 }
 
