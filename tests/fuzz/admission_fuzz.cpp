@@ -5,7 +5,8 @@
 // engine's origin and the window's label, each ended by a zero byte, then
 // the body. Flags bit 0: a raw byte body instead of JSON text; bit 1: the
 // origin is the one the address carries (so that the fuzzer gets past the
-// origin check), the origin field then being ignored.
+// origin check), the origin field then being ignored; bit 2: JSON text that
+// the call views (as the engine's message) instead of its own.
 //
 // - A refusal is one of the two texts a page may get.
 // - An admitted call came from a document whose address parses and carries
@@ -164,10 +165,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto url = weburl::parse(call.frame_url);
         call.origin = url ? shell::address_origin(*url) : "null";
     }
+    const std::string body_text(rest);
     if (flags & 1)
         call.body = std::vector<std::uint8_t>(rest.begin(), rest.end());
+    else if (flags & 4)
+        call.body = shell::JsonView{body_text};
     else
-        call.body = std::string(rest);
+        call.body = body_text;
 
     auto admitted = shell::admit_call(program_table(), label, label, call);
     if (!admitted) {
@@ -192,7 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "admitted from a page the capability does not name", {call.frame_url});
     require(known_command(call.command), "admitted a command nobody has", {call.command});
 
-    if (const auto* text = std::get_if<std::string>(&call.body)) {
+    if (!(flags & 1)) {
+        const std::string* text = &body_text;
         const Json* body = std::get_if<Json>(&admitted->body);
         require(body != nullptr, "a JSON body was admitted as bytes", {*text});
         const Json general = Json::parse(shell::mend_lone_surrogates(*text), nullptr, false);
