@@ -16,23 +16,7 @@ root=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/..
 cd "$root"
 jobs=${VEMRA_BUILD_JOBS:-$(nproc)}
 
-failed=()
-step() {
-  local name=$1
-  shift
-  echo "== $name"
-  local start=$SECONDS
-  if "$@"; then
-    echo "== $name: passed in $((SECONDS - start)) s"
-  else
-    echo "== $name: FAILED after $((SECONDS - start)) s"
-    failed+=("$name")
-  fi
-}
-
-in_sandbox_ctest() {
-  bash tests/support/sandbox.sh ctest --output-on-failure --no-tests=error -j"$jobs" "$@"
-}
+source scripts/steps.sh
 
 # Configures folder DIR with the initial cache CACHE and builds TARGETs.
 sanitizer_build() {

@@ -21,23 +21,7 @@ cmake -C cmake/test-settings.cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDe
   -DVEMRA_BUILD_TESTS=ON -DVEMRA_BUILD_FUZZERS=ON
 cmake --build "$build" -j"$jobs"
 
-failed=()
-step() {
-  local name=$1
-  shift
-  echo "== $name"
-  local start=$SECONDS
-  if "$@"; then
-    echo "== $name: passed in $((SECONDS - start)) s"
-  else
-    echo "== $name: FAILED after $((SECONDS - start)) s"
-    failed+=("$name")
-  fi
-}
-
-in_sandbox_ctest() {
-  bash tests/support/sandbox.sh ctest --output-on-failure --no-tests=error -j"$jobs" "$@"
-}
+source scripts/steps.sh
 
 step tests in_sandbox_ctest --test-dir "$build" "$@"
 step "Windows form under Wine" bash scripts/test-win32.sh "$@"

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "../common/win32_handle.hpp"
 #include "../common/win32_text.hpp"
 #include "lock_file.hpp"
 #include "vemra/signin/lock.hpp"
@@ -14,22 +15,6 @@
 namespace vemra::signin::lock_file {
 
 namespace {
-
-class Handle {
-  public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    ~Handle() {
-        if (ok())
-            CloseHandle(handle_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool ok() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-
-  private:
-    HANDLE handle_;
-};
 
 std::uint64_t file_time_units(const FILETIME& time) {
     return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
