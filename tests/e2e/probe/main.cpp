@@ -22,6 +22,7 @@
 #include <asio/post.hpp>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -211,7 +212,10 @@ std::thread::id loop_thread;
 // Clears the window's browsing data and waits for the clear's end: "ok", its
 // error text, or "not sent: " and why the request failed at once. The end is
 // printed ("clear-done ok loop-thread"), and `then` is loaded from it.
-std::string clear_data(const shell::Window& w, std::optional<weburl::Url> then) {
+// `sent_hook` runs once the request has been given to the window, before the
+// wait.
+std::string clear_data(const shell::Window& w, std::optional<weburl::Url> then,
+                       const std::function<void()>& sent_hook = {}) {
     auto finished = std::make_shared<std::promise<std::string>>();
     auto ended = finished->get_future();
     auto sent = w.clear_browsing_data([finished, w, then](shell::Status s) {
@@ -223,6 +227,8 @@ std::string clear_data(const shell::Window& w, std::optional<weburl::Url> then) 
             (void)w.navigate(*then);
         finished->set_value(text);
     });
+    if (sent_hook)
+        sent_hook();
     if (!sent)
         return "not sent: " + sent.error();
     if (ended.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
@@ -293,10 +299,16 @@ Json window_op(const shell::Invocation& inv, const Json& a) {
     }
     if (op == "close_then_ask") {
         // The handle outlives its window: requests then fail, never hang.
+        // The event loop is held until the clear has been sent behind the
+        // close, so that the close cannot run before the clear is sent.
+        auto release = std::make_shared<std::promise<void>>();
+        check(w->with_webview([held = release->get_future().share()](shell::NativeWebView&) {
+            (void)held.wait_for(std::chrono::seconds(10));
+        }));
         check(w->close());
         Json out = Json::object();
-        // Delivered before the close has run, the clear ends in a failure.
-        out["clear_queued"] = clear_data(*w, std::nullopt);
+        // Sent before the close has run, the clear ends in a failure.
+        out["clear_queued"] = clear_data(*w, std::nullopt, [release] { release->set_value(); });
         for (int i = 0; i < 200; ++i) {
             auto url = w->current_url();
             if (!url) {
