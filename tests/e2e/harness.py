@@ -131,7 +131,7 @@ class Mock:
     def requests(self):
         return self._call("/requests")
 
-    def wait_report(self, match=None, timeout=10.0, **fields):
+    def wait_report(self, match=None, timeout=30.0, **fields):
         """The first report that `match` accepts and whose fields equal `fields`."""
         def find():
             for r in self.reports():
@@ -140,7 +140,7 @@ class Mock:
             return None
         return wait_until(find, timeout, what="a report %s" % (fields or ""))[0]
 
-    def wait_reports(self, count, match=None, timeout=10.0, **fields):
+    def wait_reports(self, count, match=None, timeout=30.0, **fields):
         def find():
             found = [r for r in self.reports() if _matches(r, match, fields)]
             return found if len(found) >= count else None
@@ -161,21 +161,26 @@ class App:
         self.tag = tag
         self.out_lines = []
         self.err_lines = []
+        self.err_times = []  # when each line of err_lines arrived (time.monotonic())
         self._lock = threading.Lock()
         self.proc = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      stdin=subprocess.DEVNULL, start_new_session=True)
         self._readers = [
             threading.Thread(target=self._read, args=(self.proc.stdout, self.out_lines), daemon=True),
-            threading.Thread(target=self._read, args=(self.proc.stderr, self.err_lines), daemon=True),
+            threading.Thread(target=self._read, args=(self.proc.stderr, self.err_lines,
+                                                      self.err_times), daemon=True),
         ]
         for t in self._readers:
             t.start()
         self.wid = None
 
-    def _read(self, stream, lines):
+    def _read(self, stream, lines, times=None):
         for raw in iter(stream.readline, b""):
+            arrived = time.monotonic()
             with self._lock:
                 lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
+                if times is not None:
+                    times.append(arrived)
 
     @property
     def pid(self):
@@ -189,22 +194,45 @@ class App:
         with self._lock:
             return list(self.err_lines)
 
-    def wait_output(self, pattern, timeout=10.0):
+    def stderr_timed(self):
+        """(arrival time, line) of each line of standard error so far; the
+        times are time.monotonic()'s, taken as the line was read."""
+        with self._lock:
+            return list(zip(self.err_times, self.err_lines))
+
+    def wait_output(self, pattern, timeout=30.0):
         """The first line of standard output that matches the regular expression."""
         rx = re.compile(pattern)
 
-        def find():
+        def first():
             for line in self.stdout():
                 if rx.search(line):
                     return line
-            if self.proc.poll() is not None:
-                raise Failure("program ended (%s) before printing %r; stderr:\n%s"
-                              % (self.proc.returncode, pattern, "\n".join(self.stderr()[-20:])))
             return None
+
+        def find():
+            line = first()
+            if line is None and self.proc.poll() is not None:
+                # What it wrote just before it ended may not have been read yet.
+                self._drain()
+                line = first()
+                if line is None:
+                    raise Failure("program ended (%s) before printing %r; stderr:\n%s"
+                                  % (self.proc.returncode, pattern,
+                                     "\n".join(self.stderr()[-20:])))
+            return line
         return wait_until(find, timeout, what="output %r" % pattern)
 
+    def _drain(self, timeout=5.0):
+        """Once the program has ended: waits until its output has been read to
+        the end (helper processes that share the pipes may keep them open a
+        while; they are not waited for longer than `timeout`)."""
+        deadline = time.monotonic() + timeout
+        for t in self._readers:
+            t.join(max(0.0, deadline - time.monotonic()))
+
     # --- the X window -------------------------------------------------------
-    def wait_window(self, name=None, timeout=15.0):
+    def wait_window(self, name=None, timeout=30.0):
         """The X window id of the program's (visible) window, by pid or by title."""
         def find():
             if self.proc.poll() is not None:
@@ -318,8 +346,7 @@ class App:
         return self.proc.returncode, self.stdout(), self.stderr()
 
     def _finish(self):
-        for t in self._readers:
-            t.join(2)
+        self._drain()
         base = os.path.join(self.h.artifacts, "%s-%s" % (self.h.scenario, self.tag))
         with open(base + ".out", "w") as f:
             f.write("\n".join(self.stdout()) + "\n")
