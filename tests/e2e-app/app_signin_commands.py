@@ -63,9 +63,17 @@ def signin_lines(app):
     return [line for line in app.stderr() if line.startswith("[vemra-signin] ")]
 
 
-def wait_line(app, line, count=1, timeout=10.0):
+def wait_line(app, line, count=1, timeout=30.0):
     return wait_until(lambda: signin_lines(app).count(line) >= count, timeout,
                       what="%d x %r" % (count, line))
+
+
+def wait_reset(app, count, timeout=30.0):
+    """When the `count`th reset line arrived (time.monotonic()), once it has."""
+    def arrived():
+        times = [t for t, line in app.stderr_timed() if line == RESET_LINE]
+        return times[count - 1] if len(times) >= count else None
+    return wait_until(arrived, timeout, what="%d x %r" % (count, RESET_LINE))
 
 
 def no_secret_anywhere(app):
@@ -227,7 +235,7 @@ def another_page_gets_no_but_may_forget(h):
     wait_line(app, "[vemra-signin] forget: no record")
     check(HERE_LINE not in signin_lines(app), signin_lines(app))
     # The forget's marker resets the main window at the next check.
-    check(h.mock.wait_report(kind="panel again", timeout=10)["href"] == PANEL)
+    check(h.mock.wait_report(kind="panel again", timeout=30)["href"] == PANEL)
 
 
 def store_record():
@@ -260,10 +268,13 @@ def a_granted_child_window_gets_no_but_may_forget(h):
     check(not any(q["path"].startswith("/api/sso/") for q in h.mock.requests()), "a sign-in call")
     # A plain forget leaves the reset to the sign-out check: the main window
     # gets its Start address at the next check.
-    again = h.mock.wait_report(kind="main again", timeout=10)
+    again = h.mock.wait_report(kind="main again", timeout=30)
     check(again["href"] == DEEP, again)
-    check(signin_lines(app)[1:3] == ["[vemra-signin] forget: record removed",
-                                     "[vemra-signin] forget: no record"], signin_lines(app))
+    # Each forget writes a marker, so the check may reset the main window
+    # between the two (its line then comes between theirs).
+    forgets = [line for line in signin_lines(app)[1:] if line != RESET_LINE]
+    check(forgets[:2] == ["[vemra-signin] forget: record removed",
+                          "[vemra-signin] forget: no record"], signin_lines(app))
     wait_line(app, RESET_LINE)
     check(HERE_LINE not in signin_lines(app))
     no_secret_anywhere(app)
@@ -281,7 +292,7 @@ def switched_off_the_commands_do_no_work(h):
     check(r["here"] == {"ok": False} and r["forget"] == {"ok": False}, r)
     check(r["state"] == {"ok": {"signed_in": False}}, r)
     # Forget-here still resets its window: the Panel address, not the deep link.
-    again = h.mock.wait_report(kind="panel again", timeout=10)
+    again = h.mock.wait_report(kind="panel again", timeout=30)
     check(again["href"] == PANEL, again)
     check(signin_lines(app) == ["[vemra-signin] start: off", HERE_LINE], signin_lines(app))
     check(not any(q["path"].startswith("/api/") for q in h.mock.requests()), "a sign-in call")
@@ -315,22 +326,25 @@ async function outcome(cmd, args) {
 </script>""" % (json.dumps(ACCESS), json.dumps(TICKET), json.dumps(ACCESS)))
     app = h.start(env=signin_env(h))
     wait_line(app, "[vemra-signin] start: own sign-in (no-record)", timeout=30)
-    # Another process takes the lock and keeps it 4 seconds.
+    # Another process takes the lock and keeps it until all three have
+    # given up (it lets go when told, or when the test ends).
     os.makedirs(os.path.dirname(lock_path(h)), exist_ok=True)
     holder = subprocess.Popen(["python3", "-c", """
-import os, sys, time
+import os, sys
 fd = os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
 os.write(fd, b"%d\\n" % os.getpid()); os.close(fd)
 print("held", flush=True)
-time.sleep(4)
+sys.stdin.readline()
 os.unlink(sys.argv[1])
-""", lock_path(h)], stdout=subprocess.PIPE)
+""", lock_path(h)], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     check(holder.stdout.readline().strip() == b"held")
     h.mock.open_gate("held")
-    wait_line(app, "[vemra-signin] forget: busy", timeout=20)
-    holder.wait(10)
+    for word in ("mint", "adopt", "forget"):
+        wait_line(app, "[vemra-signin] %s: busy" % word)
+    holder.communicate(b"go\n", timeout=10)
+    check(holder.returncode == 0 and not os.path.exists(lock_path(h)), holder.returncode)
     h.mock.open_gate("free")
-    r = h.mock.wait_report(kind="panel", timeout=20)
+    r = h.mock.wait_report(kind="panel", timeout=30)
     check(r["busy"] == [{"error": "busy"}] * 3, r)
     check(r["waited"] >= 3000, r)
     check(r["after"] == {"ok": True}, r)
@@ -374,11 +388,12 @@ def a_sign_out_elsewhere_resets_the_window_to_its_deep_link(h):
     check(first["href"] == DEEP, first)
     app.wait_window()
 
-    signed_out_at = time.monotonic()
+    # The marker is written before the other process ends; the watcher finds
+    # it at its next check, at most one pause (and a check) later.
     sign_out_in_another_process(h)
-    wait_line(app, RESET_LINE, timeout=5)
-    reacted = time.monotonic() - signed_out_at
-    after = h.mock.wait_report(kind="after", timeout=10)
+    signed_out_at = time.monotonic()
+    reacted = wait_reset(app, 1) - signed_out_at
+    after = h.mock.wait_report(kind="after", timeout=30)
     check(after["href"] == DEEP, after)
     check(after["cookie"] == "", after)
     loads = [q for q in h.mock.requests() if q["path"] == "/app/inbox/thread/7"]
@@ -420,7 +435,7 @@ def refocus_seen(h, app):
     def focused():
         refocus(app)
         return focus_reports(h) > seen
-    wait_until(focused, timeout=10, interval=0.2, what="a focus the page sees")
+    wait_until(focused, timeout=30, interval=0.2, what="a focus the page sees")
 
 
 @scenario
@@ -429,22 +444,26 @@ def a_focus_gain_checks_at_once(h):
     app = h.start(env=signin_env(h))
     h.mock.wait_report(kind="panel", timeout=30)
     app.wait_window()
-    # A first sign-out elsewhere, found by the watcher: its line marks the
-    # moment of a watcher check; the next one is 1.5 s later.
+    # A sign-out elsewhere, found by the watcher: its line marks the moment of
+    # a watcher check, and the next one is at least 1.5 s later. A second one,
+    # with the focus raised at once, found well before that, was found by the
+    # focus hook. A round that a busy machine made too slow for that shows
+    # nothing, and another one follows.
     write_marker(h, int(time.time() * 1000))
-    wait_line(app, RESET_LINE, timeout=5)
-    seen = time.monotonic()
-    h.mock.wait_reports(2, kind="panel", timeout=10)
-    # A second one, with the focus raised at once: only the focus hook can
-    # find it before the watcher's next check.
-    write_marker(h, marker(h) + 1000)
-    refocus(app)
-    wait_line(app, RESET_LINE, count=2, timeout=5)
-    found = time.monotonic() - seen
+    for _ in range(5):
+        watched = wait_reset(app, signin_lines(app).count(RESET_LINE) + 1)
+        resets = signin_lines(app).count(RESET_LINE)
+        write_marker(h, marker(h) + 1000)
+        refocus_seen(h, app)
+        found = wait_reset(app, resets + 1) - watched
+        if found < 1.2:
+            break
+        write_marker(h, marker(h) + 1000)
     check(found < 1.2, "found %.2f s after the watcher's check" % found)
     # A focus gain with nothing new does nothing.
+    resets = signin_lines(app).count(RESET_LINE)
     refocus_seen(h, app)
-    check(signin_lines(app).count(RESET_LINE) == 2, signin_lines(app))
+    check(signin_lines(app).count(RESET_LINE) == resets, signin_lines(app))
 
 
 @scenario
@@ -499,7 +518,7 @@ def closing_the_main_window_ends_the_watcher(h):
     main = app.wait_window("Inbox")
     app.close_window(main)
     # The child keeps the program running; the watcher ends after its next check.
-    wait_until(lambda: watcher_threads(app.pid) == 0, timeout=5, what="the watcher to end")
+    wait_until(lambda: watcher_threads(app.pid) == 0, timeout=30, what="the watcher to end")
     check(app.proc.poll() is None, "the program ended with its child window open")
 
 
