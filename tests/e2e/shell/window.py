@@ -8,6 +8,10 @@ from harness import check, run, scenario, wait_until
 
 APP = "https://app.vemra.test"
 
+# How long a wait for the window manager, the page or the program may take
+# on a busy machine before the scenario fails.
+WAIT = 30
+
 STEPS_JS = """
 <style>html,body{margin:0;height:100%%;background:#2f8f5b}</style>
 <h1 style="color:#fff">window</h1>
@@ -63,10 +67,10 @@ def starts_maximized(h):
     app = h.start_probe(APP + "/max", "--maximized", "--size", "800x600", "--min-size", "480x360",
                         "--title", "Max Probe")
     app.wait_window()
-    wait_until(app.maximized, 5, what="a maximized window")
+    wait_until(app.maximized, WAIT, what="a maximized window")
     h.mock.open_gate("checked")
     # Un-maximized, the window has the inner size it was built with.
-    wait_until(lambda: not app.maximized() and app.geometry()["width"] == 800, 5,
+    wait_until(lambda: not app.maximized() and app.geometry()["width"] == 800, WAIT,
                what="the restored window")
     check(app.geometry()["height"] == 600, app.geometry())
     h.mock.open_gate("restored")
@@ -76,7 +80,7 @@ def starts_maximized(h):
     check(r["restored"] == {"width": 800, "height": 600}, r)
     # It cannot be made smaller than its minimum inner size.
     subprocess.run(["xdotool", "windowsize", app.wid, "100", "100"])
-    g = wait_until(lambda: (lambda g: g if g["width"] < 800 else None)(app.geometry()), 5,
+    g = wait_until(lambda: (lambda g: g if g["width"] < 800 else None)(app.geometry()), WAIT,
                    what="the window to shrink")
     check(g["width"] >= 480 and g["height"] >= 360, g)
 
@@ -113,13 +117,13 @@ def window_requests_from_a_worker(h):
     geometry = wait_until(lambda: app.geometry() if app.geometry().get("width") == 900 else None,
                           5, what="a 900 px wide window")
     check(geometry["height"] == 700, geometry)
-    wait_until(app.maximized, 5, what="maximized")
+    wait_until(app.maximized, WAIT, what="maximized")
     h.mock.open_gate("maximized")
-    wait_until(lambda: not app.maximized(), 5, what="unmaximized")
+    wait_until(lambda: not app.maximized(), WAIT, what="unmaximized")
     h.mock.open_gate("unmaximized")
-    wait_until(app.fullscreen, 5, what="fullscreen")
+    wait_until(app.fullscreen, WAIT, what="fullscreen")
     h.mock.open_gate("fullscreen")
-    wait_until(lambda: not app.fullscreen(), 5, what="windowed")
+    wait_until(lambda: not app.fullscreen(), WAIT, what="windowed")
     h.mock.open_gate("windowed")
     wait_until(lambda: app.geometry().get("width") == 640 and app.geometry().get("height") == 480,
                5, what="a 640x480 window")
@@ -128,12 +132,12 @@ def window_requests_from_a_worker(h):
     def centred():
         g = app.geometry()
         return abs(g["x"] + 320 - 960) < 40 and abs(g["y"] + 240 - 540) < 60
-    wait_until(centred, 5, what="a centred window")
+    wait_until(centred, WAIT, what="a centred window")
     h.mock.open_gate("centred")
     # The window manager's frame goes and comes back.
-    wait_until(lambda: frame_extents(app.wid) == [0, 0, 0, 0], 5, what="no frame")
+    wait_until(lambda: frame_extents(app.wid) == [0, 0, 0, 0], WAIT, what="no frame")
     h.mock.open_gate("undecorated")
-    wait_until(lambda: frame_extents(app.wid)[2:3] > [0], 5, what="a frame with a title bar")
+    wait_until(lambda: frame_extents(app.wid)[2:3] > [0], WAIT, what="a frame with a title bar")
     # The focus: taken by another program's window, given back, and taken
     # again; each time the window manager has moved it and the window has
     # been told (its focus event) before the page asks.
@@ -142,8 +146,8 @@ def window_requests_from_a_worker(h):
 
     def give_focus(wid, event, count):
         subprocess.run(["xdotool", "windowactivate", "--sync", str(wid)], check=True)
-        wait_until(lambda: active_window() == int(wid), 5, what="the focus on %s" % wid)
-        wait_until(lambda: focus_events(event) >= count, 5, what="focus %s #%d" % (event, count))
+        wait_until(lambda: active_window() == int(wid), WAIT, what="the focus on %s" % wid)
+        wait_until(lambda: focus_events(event) >= count, WAIT, what="focus %s #%d" % (event, count))
 
     lost, gained = focus_events("lost"), focus_events("gained")
     holder = h.start(["-title", "focus holder", "holds the focus"], program="xmessage")
@@ -192,7 +196,7 @@ def second_window_and_last_window_closing(h):
     app.close_window(wid)
     app.wait_output(r"^window-event private-2 close-requested$")
     app.wait_output(r"^window-event private-2 destroyed$")
-    check(app.wait_exit(10) == 0, "exit code", app.proc.returncode)
+    check(app.wait_exit(WAIT) == 0, "exit code", app.proc.returncode)
 
 
 @scenario
@@ -247,13 +251,13 @@ def show_leaves_the_focus_where_it_is(h):
     for i, (state, op) in enumerate(SHOW_STEPS):
         if state == "minimized":
             subprocess.run(["xdotool", "windowminimize", "--sync", str(main)], check=True)
-            wait_until(lambda: "HIDDEN" in app.wm_state(str(main)), 5, what=state)
+            wait_until(lambda: "HIDDEN" in app.wm_state(str(main)), WAIT, what=state)
         subprocess.run(["xdotool", "windowactivate", "--sync", str(holder_id)], check=True)
-        wait_until(lambda: active_window() == holder_id, 5, what="the holder to have the focus")
+        wait_until(lambda: active_window() == holder_id, WAIT, what="the holder to have the focus")
         h.mock.open_gate("go%d" % i)
         if main is None:
             main = int(app.wait_window(name="Show Probe"))
-        wait_until(lambda: app.maximized(str(main)), 10, what="the maximize after " + op)
+        wait_until(lambda: app.maximized(str(main)), WAIT, what="the maximize after " + op)
         # A round trip through the window manager: it has also handled the
         # focus changes that the request caused.
         subprocess.run(["xdotool", "windowmove", "--sync", str(holder_id), "20", str(20 + 10 * i)],
@@ -267,7 +271,7 @@ def show_leaves_the_focus_where_it_is(h):
         else:
             check(active == main, what, "left the focus on", hex(active or 0))
         h.mock.open_gate("seen%d" % i)
-        wait_until(lambda: not app.maximized(str(main)), 10, what="the unmaximize")
+        wait_until(lambda: not app.maximized(str(main)), WAIT, what="the unmaximize")
 
 
 @scenario
@@ -302,7 +306,7 @@ def data_persists_and_clears(h):
     check(r["before"] == {"cookie": "", "stored": None}, r)
     # Ended as a user ends it: the web engine writes what it keeps on its way out.
     first.close_window()
-    check(first.wait_exit(10) == 0, first.proc.returncode)
+    check(first.wait_exit(WAIT) == 0, first.proc.returncode)
     # Second run: both are still there; clearing the browsing data removes them.
     h.mock.reset()
     h.mock.page("/again", steps_page("""
@@ -334,7 +338,7 @@ def exit_request_ends_with_its_code(h):
     app = h.start_probe(APP + "/exit")
     app.wait_window()
     h.mock.open_gate("go")
-    check(app.wait_exit(10) == 7, "exit code", app.proc.returncode)
+    check(app.wait_exit(WAIT) == 7, "exit code", app.proc.returncode)
     check("window-event main destroyed" in app.stdout(), app.stdout())
 
 
@@ -361,7 +365,7 @@ def window_closes_and_app_exits_with_calls_pending(h):
     h.mock.open_gate("closed")
     r = h.mock.wait_report(kind="echo")
     check(r.get("echo") == {"still": "here"}, r)
-    check(app.wait_exit(10) == 5, "exit code", app.proc.returncode)
+    check(app.wait_exit(WAIT) == 5, "exit code", app.proc.returncode)
     check(not any("CRITICAL" in line for line in app.stderr()), app.stderr())
 
 
@@ -372,7 +376,7 @@ def screenshot_shows_the_page(h):
     app.wait_window()
     h.mock.wait_report(kind="steps")
     path = wait_until(lambda: (lambda p: p if "47,143,91" in pixel(p, 250, 300) else None)(
-        app.screenshot("page")), 5, what="the page's colour in the screenshot")
+        app.screenshot("page")), WAIT, what="the page's colour in the screenshot")
     check(path.endswith("screenshot_shows_the_page-page.png"), path)
 
 
