@@ -1,8 +1,10 @@
 // The sign-in commands through the program's dispatcher: the own-page check,
 // the switch, the answers, and forget-here's page action.
 
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "signin_fixture.hpp"
 #include "vemra/app/dispatch.hpp"
@@ -226,6 +228,29 @@ TEST_F(Calls, EachCallLocatesTheSigninDirectoryAnew) {
     EXPECT_TRUE(vemra::app_signin::check_signed_out_elsewhere(shell::Window(own_), kOnPanel));
     EXPECT_EQ(last_seen_sign_out.load(), first + 1000);
     EXPECT_EQ(own_->navigations, std::vector<std::string>{kOnPanel});
+}
+
+// Checks that run while forget-here is on its way (here, over and over on
+// another thread) leave the command's own marker to it: only the calling
+// window is reset, never the one the check watches.
+TEST_F(Calls, AForgetHereOnItsWayKeepsItsMarkerFromTheCheck) {
+    auto watched = std::make_shared<fakes::Window>("watched", kOnPanel);
+    last_seen_sign_out.exchange(vemra::signin::read_signed_out_at(dir_));
+    std::atomic<bool> done{false};
+    std::thread checker([&] {
+        while (!done.load())
+            (void)vemra::app_signin::check_signed_out_elsewhere(shell::Window(watched), kOnPanel);
+    });
+    for (int i = 0; i < 20; ++i) {
+        store_record();
+        EXPECT_EQ(call("vemra_signin_forget_here", shell::Json::object(), own_), "true");
+    }
+    done.store(true);
+    checker.join();
+    EXPECT_EQ(watched->clears, 0);
+    EXPECT_TRUE(watched->navigations.empty());
+    EXPECT_EQ(vemra::app_signin::own_sign_outs_running.load(), 0);
+    EXPECT_EQ(last_seen_sign_out.load(), vemra::signin::read_signed_out_at(dir_));
 }
 
 TEST_F(Calls, AFailedForgetHereLeavesThePageAlone) {

@@ -82,12 +82,18 @@ asio::awaitable<CommandResult> signin_forget() {
 asio::awaitable<CommandResult> signin_forget_here(OwnPageCheck own_page, shell::Window window) {
     if (!own_page(window))
         co_return shell::fail(kNotOwnPage);
-    JobResult result = co_await forget_in_background();
+    JobResult result;
+    {
+        // The marker the job writes is this process's own sign-out: the
+        // sign-out check must not react to it, neither before it is taken
+        // over here nor after.
+        OwnSignOut own;
+        result = co_await forget_in_background();
+        if (result)
+            last_seen_sign_out.exchange(signin::read_signed_out_at(signin::signin_dir()));
+    }
     if (!result)
         co_return answer(std::move(result));
-    // The marker the job has just written is this process's own sign-out:
-    // the sign-out check must not react to it once more.
-    last_seen_sign_out.exchange(signin::read_signed_out_at(signin::signin_dir()));
     log_line("forget: this app clears its cookies now");
     (void)reset_window(window, build::kPanelAddress);
     co_return answer(std::move(result));

@@ -16,9 +16,12 @@ namespace vemra::app_signin {
 
 bool check_signed_out_elsewhere(const shell::Window& window, std::string_view address) {
     const std::int64_t marker = signin::read_signed_out_at(signin::signin_dir());
+    const std::int64_t seen = last_seen_sign_out.load();
     // A load and an exchange, not one step: two checks that see the same
-    // newer marker both reset the window.
-    if (marker > last_seen_sign_out.load()) {
+    // newer marker both reset the window. A forget-here of this process that
+    // is on its way takes its own marker over itself; the second look at
+    // last_seen_sign_out finds one that ended after the first.
+    if (marker > seen && own_sign_outs_running.load() == 0 && last_seen_sign_out.load() == seen) {
         last_seen_sign_out.exchange(marker);
         log_line("signed out elsewhere: clearing this app's cookies and showing the sign-in wall");
         if (auto delivered = reset_window(window, address))

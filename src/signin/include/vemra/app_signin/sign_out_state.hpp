@@ -13,4 +13,19 @@ namespace vemra::app_signin {
 // forget-here command after its sign-out.
 extern std::atomic<std::int64_t> last_seen_sign_out;
 
+// How many forget-here commands of this process are between the start of
+// their sign-out and their taking over of the marker it wrote. While one is,
+// the sign-out check leaves a newer marker to it: that marker is this
+// process's own sign-out, and the command resets its window itself.
+extern std::atomic<int> own_sign_outs_running;
+
+// Counts one such command in `own_sign_outs_running` for its lifetime.
+class OwnSignOut {
+  public:
+    OwnSignOut() { own_sign_outs_running.fetch_add(1); }
+    ~OwnSignOut() { own_sign_outs_running.fetch_sub(1); }
+    OwnSignOut(const OwnSignOut&) = delete;
+    OwnSignOut& operator=(const OwnSignOut&) = delete;
+};
+
 }  // namespace vemra::app_signin
