@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "race_log.hpp"
 #include "vemra/signin/clock.hpp"
 #include "vemra/signin/lock.hpp"
 
@@ -221,30 +222,7 @@ TEST_F(DeviceLock, BreakingAStaleLockNeverRemovesALiveOne) {
     }
     EXPECT_FALSE(fs::exists(lock_file())) << "a lock file is left";
 
-    std::ifstream in(log);
-    std::string holder;  // the pid in its hold, empty when nobody holds
-    bool after_stale = false;
-    int holds = 0;
-    int stale_breaks = 0;
-    for (std::string line; std::getline(in, line);) {
-        const auto space = line.find(' ');
-        ASSERT_NE(space, std::string::npos) << line;
-        const std::string what = line.substr(0, space);
-        const std::string pid = line.substr(space + 1);
-        if (what == "enter") {
-            ASSERT_EQ(holder, "") << "entered while " << holder << " holds: " << line;
-            holder = pid;
-            ++holds;
-            stale_breaks += after_stale;
-        } else if (what == "leave") {
-            ASSERT_EQ(holder, pid) << line;
-            holder.clear();
-        }
-        after_stale = what == "stale";
-    }
-    EXPECT_GE(holds, kRounds);
-    // Most holds began by breaking the lock file the holder before left.
-    EXPECT_GE(stale_breaks, kRounds / 2);
+    expect_one_holder_at_a_time(log, kRounds);
 }
 
 TEST_F(DeviceLock, WaiterGetsTheLockWhenTheHolderReleases) {

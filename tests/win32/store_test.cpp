@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "../signin/race_log.hpp"
 #include "child.hpp"
 #include "vemra/signin/clock.hpp"
 #include "vemra/signin/dir.hpp"
@@ -273,29 +274,7 @@ TEST_F(Store, BreakingAStaleLockNeverRemovesALiveOne) {
         EXPECT_EQ(racer->wait(seconds(20)), 0u);
     EXPECT_FALSE(fs::exists(lock_file())) << "a lock file is left";
 
-    std::ifstream in(log);
-    std::string holder;
-    bool after_stale = false;
-    int holds = 0;
-    int stale_breaks = 0;
-    for (std::string line; std::getline(in, line);) {
-        const auto space = line.find(' ');
-        ASSERT_NE(space, std::string::npos) << line;
-        const std::string what = line.substr(0, space);
-        const std::string pid = line.substr(space + 1);
-        if (what == "enter") {
-            ASSERT_EQ(holder, "") << "entered while " << holder << " holds: " << line;
-            holder = pid;
-            ++holds;
-            stale_breaks += after_stale;
-        } else if (what == "leave") {
-            ASSERT_EQ(holder, pid) << line;
-            holder.clear();
-        }
-        after_stale = what == "stale";
-    }
-    EXPECT_GE(holds, kRounds);
-    EXPECT_GE(stale_breaks, kRounds / 2);
+    expect_one_holder_at_a_time(log, kRounds);
 }
 
 TEST_F(Store, MarkerWrittenAndRead) {
