@@ -90,8 +90,10 @@ Result<Json> parse_json(std::string_view text) {
     }
 }
 
+// The writer needs no locale scope: it writes doubles with its own shortest
+// round-trip digits and integers with its own digit code, never through the
+// locale's decimal point.
 std::string dump_json(const Json& value) {
-    ClassicLocaleScope classic;
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
