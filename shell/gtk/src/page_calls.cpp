@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "event_loop.hpp"
+#include "gobject_ptr.hpp"
 #include "gtk_app.hpp"
 #include "gtk_window.hpp"
 #include "ipc_protocol.hpp"
@@ -16,9 +17,9 @@ namespace {
 
 using MessageRef = std::shared_ptr<WebKitUserMessage>;
 
+// Shared, as a reply sink is copied.
 MessageRef hold(WebKitUserMessage* message) {
-    return MessageRef(WEBKIT_USER_MESSAGE(g_object_ref(message)),
-                      [](WebKitUserMessage* m) { g_object_unref(m); });
+    return ref_object(message);
 }
 
 // The reply travels back to the page on the event-loop thread, whichever
