@@ -8,13 +8,14 @@
 #include "shell/invoke.hpp"
 
 namespace shell::args {
-namespace {
 
 std::string invalid(const Invocation& inv, std::string_view key, std::string_view reason) {
     std::string out = "invalid args `";
     out.append(key).append("` for command `").append(inv.command).append("`: ").append(reason);
     return out;
 }
+
+namespace {
 
 std::string missing(const Invocation& inv, std::string_view key) {
     std::string reason = "command " + inv.command + " missing required key ";

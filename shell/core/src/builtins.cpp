@@ -40,9 +40,7 @@ Json read_payload(const Invocation& inv) {
 }
 
 std::string not_a_count(const Invocation& inv, std::string_view key) {
-    std::string out = "invalid args `";
-    out.append(key).append("` for command `").append(inv.command);
-    return out + "`: expected a non-negative integer";
+    return args::invalid(inv, key, "expected a non-negative integer");
 }
 
 std::string product_name(const ApplicationContext& c) {

@@ -19,7 +19,7 @@ namespace shell {
 // live reply destroyed unanswered rejects the call so the page never waits
 // for ever.
 class Reply {
-public:
+  public:
     using Sink = std::function<void(bool ok, std::string body)>;  // body: JSON text or error text
     Reply() = default;
     explicit Reply(std::string command, Sink sink)
@@ -34,7 +34,7 @@ public:
     void reject(std::string error);
     bool answered() const { return !sink_; }
 
-private:
+  private:
     std::string command_;
     Sink sink_;
 };
@@ -57,6 +57,8 @@ using CommandHandler = std::function<bool(Invocation&)>;
 // Argument readers. Errors are the texts the page receives:
 //   "invalid args `<key>` for command `<command>`: <reason>"
 namespace args {
+// That text, for a reader of the shell's own.
+std::string invalid(const Invocation& inv, std::string_view key, std::string_view reason);
 Result<std::string> text(const Invocation& inv, std::string_view key);
 // The same text moved out of the arguments, which keep an empty string in its
 // place: for a reader that takes each argument once.
@@ -69,7 +71,8 @@ Result<Window> calling_window(const Invocation& inv);
 // The managed value of type T for parameter `name`.
 template <class T>
 Result<std::shared_ptr<T>> state(const Invocation& inv, std::string_view name) {
-    if (auto v = inv.app.state<T>()) return v;
+    if (auto v = inv.app.state<T>())
+        return v;
     return fail("state not managed for field `" + std::string(name) + "` on command `" +
                 inv.command + "`. You must call `.manage()` before using this command");
 }
