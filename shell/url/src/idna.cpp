@@ -17,11 +17,6 @@ bool is_ascii(std::string_view text) {
     return true;
 }
 
-bool starts_with_ace_prefix(std::string_view label) {
-    return label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' &&
-           label[2] == '-' && label[3] == '-';
-}
-
 }  // namespace
 
 std::expected<std::string, std::string> domain_to_ascii(std::string_view domain) {

@@ -136,11 +136,7 @@ Result unicode_to_ascii(std::u32string_view code_points) {
 }  // namespace
 
 std::expected<std::string, std::string> label_to_ascii(const std::string& label) {
-    if (label.empty()) {
-        return invalid();
-    }
-    if (label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' &&
-        label[2] == '-' && label[3] == '-') {
+    if (starts_with_ace_prefix(label)) {
         const std::string lower = ascii_lowercase(label);
         auto decoded = punycode_decode(std::string_view(lower).substr(4));
         if (!decoded || decoded->empty()) {

@@ -37,6 +37,11 @@ inline char ascii_lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 std::string ascii_lowercase(std::string_view text);
+// "xn--" in any case: the prefix of a Punycode label.
+inline bool starts_with_ace_prefix(std::string_view label) {
+    return label.size() >= 4 && ascii_lower(label[0]) == 'x' && ascii_lower(label[1]) == 'n' &&
+           label[2] == '-' && label[3] == '-';
+}
 
 // The default port of a special scheme, -1 when it has none.
 int default_port(std::string_view scheme);
