@@ -42,6 +42,12 @@ bool is_minimized(GtkWindow* window) {
     return gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED);
 }
 
+// The window manager moves no window in these states.
+bool is_maximized_or_fullscreen(GdkWindow* gdk_window) {
+    return gdk_window && (gdk_window_get_state(gdk_window) &
+                          (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN));
+}
+
 int to_px(double logical) {
     return static_cast<int>(std::lround(logical));
 }
@@ -254,9 +260,7 @@ Status GtkWindowBackend::center() {
         w.centring_.reset();
         // The window manager moves no maximized or fullscreen window; a
         // request to leave that state is on its way when this follows one.
-        GdkWindow* gdk_window = gtk_widget_get_window(w.window_);
-        if (gdk_window && (gdk_window_get_state(gdk_window) &
-                           (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN))) {
+        if (is_maximized_or_fullscreen(gtk_widget_get_window(w.window_))) {
             w.center_when_normal_ = true;
             return;
         }
@@ -266,8 +270,7 @@ Status GtkWindowBackend::center() {
 
 void GtkWindowBackend::check_centring(std::pair<int, int> size) {
     GdkWindow* gdk_window = gtk_widget_get_window(window_);
-    if (!gdk_window || (gdk_window_get_state(gdk_window) &
-                        (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)))
+    if (!gdk_window || is_maximized_or_fullscreen(gdk_window))
         return;
     // The window manager may give the frame of the normal state only after
     // the state itself: centre again with the frame it has now.
