@@ -28,8 +28,7 @@ namespace {
 // handler.
 bool known(std::string_view name) {
     auto listed = [&](const auto& names) { return std::ranges::find(names, name) != names.end(); };
-    return listed(vemra::config::kCommandNames) && !listed(vemra::config::kGrantedWithoutHandler) &&
-           !listed(vemra::app::kNotYetHandled);
+    return listed(vemra::config::kCommandNames) && !listed(vemra::config::kGrantedWithoutHandler);
 }
 
 const char* const kAddresses[] = {

@@ -78,7 +78,7 @@ constexpr CommandTable kCommands{std::array{
 
 // One list of command names: the permission manifest's. Every command of the
 // table has its allow and deny permission there, and every command there is
-// in the table, granted without a handler by design, or not handled yet.
+// in the table or granted without a handler by design.
 constexpr bool listed(const auto& names, std::string_view name) {
     return std::ranges::find(names, name) != std::ranges::end(names);
 }
@@ -93,20 +93,11 @@ static_assert(std::ranges::all_of(kCommands.commands(),
 static_assert(std::ranges::all_of(config::kCommandNames,
                                   [](std::string_view name) {
                                       return dispatched(name) ||
-                                             listed(config::kGrantedWithoutHandler, name) ||
-                                             listed(kNotYetHandled, name);
+                                             listed(config::kGrantedWithoutHandler, name);
                                   }),
-              "a command of the manifest is neither dispatched nor listed as not handled");
-static_assert(std::ranges::none_of(kNotYetHandled, dispatched),
-              "a dispatched command is still listed as not handled yet");
+              "a command of the manifest is neither dispatched nor granted without a handler");
 static_assert(std::ranges::none_of(config::kGrantedWithoutHandler, dispatched),
               "a command granted without a handler is dispatched");
-static_assert(std::ranges::all_of(kNotYetHandled,
-                                  [](std::string_view name) {
-                                      return listed(config::kCommandNames, name) &&
-                                             !listed(config::kGrantedWithoutHandler, name);
-                                  }),
-              "a command not handled yet is not one of the manifest's");
 static_assert(std::ranges::all_of(config::kGrantedWithoutHandler,
                                   [](std::string_view name) {
                                       return listed(config::kCommandNames, name);

@@ -13,8 +13,7 @@ namespace vemra::config {
 
 // Every command a page may call on the program, in byte order: each has an
 // allow and a deny permission. The dispatcher checks at build time that it
-// handles every one of them but those of kGrantedWithoutHandler and those it
-// names as not handled yet.
+// handles every one of them but those of kGrantedWithoutHandler.
 inline constexpr std::array<std::string_view, 20> kCommandNames = {
     "tts_available",
     "tts_speak",
