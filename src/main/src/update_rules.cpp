@@ -146,15 +146,11 @@ bool decode_base64_in_place(std::string& data) {
         }
         // Four alphabet characters at a whole-byte boundary make three bytes.
         if (count == 0 && at + 4 <= size) {
-            const std::int8_t a = kBase64[in[at]], b = kBase64[in[at + 1]], c = kBase64[in[at + 2]],
-                              d = kBase64[in[at + 3]];
-            if ((a | b | c | d) >= 0) {
-                const std::uint32_t group =
-                    (static_cast<std::uint32_t>(a) << 18) | (static_cast<std::uint32_t>(b) << 12) |
-                    (static_cast<std::uint32_t>(c) << 6) | static_cast<std::uint32_t>(d);
+            const std::uint32_t group = group_of_four(in + at);
+            if (!(group & kNotInAlphabet)) {
                 out[n++] = static_cast<char>(group >> 16);
-                out[n++] = static_cast<char>((group >> 8) & 0xFF);
-                out[n++] = static_cast<char>(group & 0xFF);
+                out[n++] = static_cast<char>(group >> 8);
+                out[n++] = static_cast<char>(group);
                 at += 4;
                 continue;
             }
