@@ -58,7 +58,7 @@ std::unexpected<std::string> not_openable(const fs::path& folder, int error) {
 
 // The folder, opened as a directory once it is known to be this user's own
 // and closed to other users' writes.
-shell::Result<int> open_folder(const fs::path& folder) {
+shell::Result<Fd> open_folder(const fs::path& folder) {
     std::error_code ec;
     if (folder.has_parent_path())
         fs::create_directories(folder.parent_path(), ec);
@@ -77,7 +77,7 @@ shell::Result<int> open_folder(const fs::path& folder) {
         return refused(folder, "belongs to another user");
     if (st.st_mode & (S_IWGRP | S_IWOTH))
         return refused(folder, "is writable by other users");
-    return dir.release();
+    return dir;
 }
 
 // A regular file, opened for reading without following a symbolic link (and
@@ -102,12 +102,11 @@ shell::Result<Regular> open_regular(const fs::path& path) {
 }  // namespace
 
 shell::Result<fs::path> create_download_file(const fs::path& folder, std::string_view name) {
-    auto dir_fd = open_folder(folder);
-    if (!dir_fd)
-        return std::unexpected(std::move(dir_fd).error());
-    Fd dir(*dir_fd);
+    auto dir = open_folder(folder);
+    if (!dir)
+        return std::unexpected(std::move(dir).error());
     const std::string file_name(name);
-    Fd file(::openat(dir.get(), file_name.c_str(),
+    Fd file(::openat(dir->get(), file_name.c_str(),
                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!file)
         return system_error(errno);
