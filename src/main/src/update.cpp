@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -103,11 +102,7 @@ shell::Result<shell::Json> install(shell::AppHandle app, std::shared_ptr<UpdateS
         return shell::fail("size mismatch");
     if (auto started = start_installer(d.path); !started)
         return shell::fail("Failed to start installer: " + started.error());
-    try {
-        std::thread([app] { exit_after_installer_start(app); }).detach();
-    } catch (const std::system_error& e) {
-        fatal(std::string("failed to spawn thread: ") + e.what());
-    }
+    start_detached_thread([app] { exit_after_installer_start(app); });
     return shell::Json(path_text(d.path));
 }
 

@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 
-#include <system_error>
 #include <thread>
 
 #include "vemra/app_signin/app_signin.hpp"
@@ -47,13 +46,8 @@ void start_sign_out_drivers(const shell::Window& main_window, std::string_view s
     (void)main_window.on_window_event(
         [state = WatchState{main_window, std::string(start_address)}](
             const shell::WindowEvent& event) { window_focus_hook(state, event); });
-    try {
-        // Never joined: the process ends without waiting for it.
-        std::thread(watch_shared_sign_out, WatchState{main_window, std::string(start_address)})
-            .detach();
-    } catch (const std::system_error& error) {
-        fatal(std::string("failed to spawn thread: ") + error.what());
-    }
+    start_detached_thread(watch_shared_sign_out,
+                          WatchState{main_window, std::string(start_address)});
 }
 
 }  // namespace vemra::app_signin
