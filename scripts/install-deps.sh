@@ -11,8 +11,9 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsecret-1-dev libglib2.0-dev libx11-dev
   libcurl4-openssl-dev nlohmann-json3-dev libbrotli-dev libasio-dev libidn2-dev
   libgtest-dev libgmock-dev brotli
-  # the libFuzzer build (scripts/fuzz.sh): clang 16 reads C++23 with libc++
-  clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev
+  # the libFuzzer build (scripts/fuzz.sh): clang 16 reads C++23 with libc++;
+  # llvm-16 holds llvm-symbolizer-16, which names the frames of its reports
+  clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev llvm-16
   # running the window without a desktop, and the tests' services
   xvfb xauth openbox x11-utils xdotool xclip imagemagick
   dbus dbus-x11 gnome-keyring libsecret-tools
