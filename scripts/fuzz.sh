@@ -12,7 +12,8 @@
 #   --runs      stop a target after this many executions (per job) instead
 #   --jobs      fuzzing processes per target, sharing its corpus (default 1)
 #   --parallel  targets that run at the same time (default: all)
-#   TARGET      names without "fuzz_" (default: all)
+#   TARGET      names without "fuzz_" (default: all, one for each folder of
+#               seeds in tests/fuzz/corpus)
 #
 # A finding is written to BUILD/fuzz-findings/NAME/ (crash-*, leak-*,
 # timeout-*, oom-*); replay it with `BUILD/bin/fuzz_NAME FILE`. The build
@@ -33,13 +34,15 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; seconds=0; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --parallel) parallel=$2; shift 2 ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,21p' "$0"; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
-all=(url base64 names reg_output record marker quoted_literal admission dispatch)
-[ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
+seeds=tests/fuzz/corpus
+if [ ${#targets[@]} -eq 0 ]; then
+  for dir in "$seeds"/*/; do targets+=("$(basename "$dir")"); done
+fi
 
 build=${VEMRA_FUZZ_BUILD_DIR:-build-fuzz}
 build=$(mkdir -p "$build" && cd "$build" && pwd)
@@ -49,7 +52,6 @@ cmake --build "$build" -j"${VEMRA_BUILD_JOBS:-$(nproc)}" --target "${targets[@]/
 symbolizer=$(command -v llvm-symbolizer-16 || command -v llvm-symbolizer || true)
 [ -z "$symbolizer" ] || export ASAN_SYMBOLIZER_PATH="$symbolizer"
 export UBSAN_OPTIONS=print_stacktrace=1
-seeds=tests/fuzz/corpus
 out="$build/fuzz-runs"
 mkdir -p "$out"
 
