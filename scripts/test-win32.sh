@@ -8,9 +8,7 @@ set -euo pipefail
 root=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/..
 cd "$root"
 build=${VEMRA_WIN32_BUILD_DIR:-build-win}
-cmake -S . -B "$build" --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVEMRA_BUILD_TESTS=ON \
-  -DVEMRA_CREDENTIAL_SERVICE=io.vemra.test.signin \
-  -DVEMRA_COMPANY_NAME="Vemra Test"
+cmake -C cmake/test-settings.cmake -S . -B "$build" --toolchain cmake/mingw-w64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMRA_BUILD_TESTS=ON
 cmake --build "$build" -j"${VEMRA_BUILD_JOBS:-$(nproc)}"
 ctest --test-dir "$build" --output-on-failure -j4 "$@"
