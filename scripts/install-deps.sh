@@ -18,6 +18,8 @@ packages=(
   xvfb xauth openbox x11-utils xdotool xclip imagemagick
   dbus dbus-x11 gnome-keyring libsecret-tools
   iproute2 util-linux openssl ca-certificates python3 nodejs procps
+  # the benchmarks (bench/run): curl times the sign-in's platform calls
+  curl
   # locale sources, for the tests under a locale with another decimal point
   locales
   # fonts for the Persian texts
