@@ -24,13 +24,10 @@ import argparse
 import os
 import statistics
 import time
-import types
 
 import results
-from harness import Harness
+from bench_common import APP, PANEL_PATH, harness, program_env
 
-PANEL_PATH = "/app/inbox"
-APP = "https://app.vemra.test"
 BATCH = 200
 
 PAGE = """<title>bench</title>
@@ -111,11 +108,10 @@ def settled_pss(pid, timeout=15.0):
 
 
 def one_run(options, side, tag):
-    h = Harness(types.SimpleNamespace(build_dir=options.build_dir, name="bench-compare",
-                                      program=options.program), "%s-%s" % (side, tag))
+    h = harness(options, "bench-compare", "%s-%s" % (side, tag))
     try:
         h.mock.page(PANEL_PATH, PAGE % {"batches": options.batches, "batch": BATCH})
-        env = {"VEMRA_SHARED_SIGNIN": "0", "LANG": "en_US.UTF-8"}
+        env = program_env()
         started = time.time()
         if side == "program":
             app = h.start(env=env)

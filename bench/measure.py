@@ -17,12 +17,9 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import types
 
 import results
-from harness import Harness
-
-PANEL_PATH = "/app/inbox"
+from bench_common import PANEL_PATH, harness, program_env
 
 APP_PAGE = """<title>bench</title>
 <script>%(js)s
@@ -46,12 +43,11 @@ APP_PAGE = """<title>bench</title>
 
 
 def installer_rates(options, js, tmp, turn):
-    h = Harness(types.SimpleNamespace(build_dir=options.build_dir, name="bench",
-                                      program=options.program), "installer-%d" % turn)
+    h = harness(options, "bench", "installer-%d" % turn)
     try:
         h.mock.page(PANEL_PATH, APP_PAGE % {"js": js, "count": options.count,
                                             "rounds": options.rounds})
-        h.start(env={"TMPDIR": tmp, "VEMRA_SHARED_SIGNIN": "0", "LANG": "en_US.UTF-8"})
+        h.start(env=program_env(TMPDIR=tmp))
         r = h.mock.wait_report(kind="bench", timeout=600)
     finally:
         h.close()

@@ -3,7 +3,7 @@ gain to the reset.
 
 Runs inside the test sandbox (X display, mock platform, Secret Service):
 
-    bash tests/support/sandbox.sh env PYTHONPATH=tests/e2e \\
+    bash tests/support/sandbox.sh env PYTHONPATH=tests/e2e:bench \\
       python3 bench/signin_reset.py --build-dir BUILD --program BUILD/bin/vemra-inbox
 
 One program runs with the shared sign-in on and a Sign-in directory of its
@@ -28,12 +28,10 @@ import statistics
 import subprocess
 import sys
 import time
-import types
 
 import results
-from harness import Harness
+from bench_common import APP, harness, program_env
 
-APP = "https://app.vemra.test"
 DEEP_PATH = "/app/inbox/thread/7"
 DEEP = APP + DEEP_PATH + "?x=1"
 PAGE = "<title>bench</title><script>document.cookie = 'sid=1; path=/; secure';</script>"
@@ -74,10 +72,9 @@ def main():
     if options.runs < 20:
         sys.exit("at least 20 runs")
 
-    h = Harness(types.SimpleNamespace(build_dir=options.build_dir, name="bench",
-                                      program=options.program), "signin-reset")
+    h = harness(options, "bench", "signin-reset")
     signin_dir = os.path.join(h.home, "signin")
-    env = {"VEMRA_SHARED_SIGNIN": "1", "VEMRA_SIGNIN_DIR": signin_dir, "LANG": "en_US.UTF-8"}
+    env = program_env(VEMRA_SHARED_SIGNIN="1", VEMRA_SIGNIN_DIR=signin_dir)
     marker_path = os.path.join(signin_dir, "signed-out-at")
     elsewhere, focus = [], []
     try:

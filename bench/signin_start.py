@@ -21,13 +21,10 @@ import json
 import statistics
 import subprocess
 import time
-import types
 
 import results
-from harness import Harness
+from bench_common import APP, PANEL_PATH, harness, program_env
 
-APP = "https://app.vemra.test"
-PANEL_PATH = "/app/inbox"
 SERVICE = "io.vemra.test.signin"
 RECORD = json.dumps({"v": 1, "user_id": "bench-user", "refresh_token": "bench-refresh-0123456789",
                      "updated_at": 1700000000000}, separators=(",", ":"))
@@ -56,9 +53,7 @@ def line_seen(app, line, timeout=30.0):
 
 
 def start_time(options, turn, on):
-    h = Harness(types.SimpleNamespace(build_dir=options.build_dir, name="bench-signin",
-                                      program=options.program),
-                "%s-%d" % ("on" if on else "off", turn))
+    h = harness(options, "bench-signin", "%s-%d" % ("on" if on else "off", turn))
     try:
         store_record()
         h.mock.page(PANEL_PATH, "<title>bench</title>")
@@ -66,8 +61,8 @@ def start_time(options, turn, on):
         h.mock.route("/api/sso/ticket", method="POST", json=TICKET, times=1)
         h.mock.route("/api/sso/session", method="GET", status=302, body="",
                      headers={"Location": APP + PANEL_PATH})
-        env = {"VEMRA_SHARED_SIGNIN": "1" if on else "0", "LANG": "en_US.UTF-8",
-               "VEMRA_SIGNIN_DIR": h.home + "/signin"}
+        env = program_env(VEMRA_SHARED_SIGNIN="1" if on else "0",
+                          VEMRA_SIGNIN_DIR=h.home + "/signin")
         line = ("[vemra-signin] start: shared session \u2192 ticket hand-off" if on
                 else "[vemra-signin] start: off")
         started = time.monotonic()
@@ -80,8 +75,7 @@ def start_time(options, turn, on):
 
 def calls_time(options):
     """Refresh and ticket, each on a new connection, in milliseconds."""
-    h = Harness(types.SimpleNamespace(build_dir=options.build_dir, name="bench-signin",
-                                      program=options.program), "calls")
+    h = harness(options, "bench-signin", "calls")
     try:
         h.mock.route("/api/auth/refresh", method="POST", json=REPLY)
         h.mock.route("/api/sso/ticket", method="POST", json=TICKET)

@@ -23,13 +23,11 @@ import shutil
 import sys
 import tempfile
 import time
-import types
 
+from bench_common import APP, PANEL_PATH, harness, program_env
 from compare import descendants, pss_kib, settled_pss
-from harness import Harness, wait_until
+from harness import wait_until
 
-APP = "https://app.vemra.test"
-PANEL_PATH = "/app/inbox"
 CHILD_PATH = PANEL_PATH + "/soak-child"
 
 PAGE = """<title>soak</title>
@@ -200,8 +198,7 @@ def main():
     options = parser.parse_args()
 
     tmp = tempfile.mkdtemp(prefix="vemra-soak-")
-    h = Harness(types.SimpleNamespace(build_dir=options.build_dir, name="bench-soak",
-                                      program=options.program), "soak")
+    h = harness(options, "bench-soak", "soak")
     failures = []
     try:
         h.mock.page(PANEL_PATH, PAGE % {"child": APP + CHILD_PATH, "count": options.count,
@@ -209,7 +206,7 @@ def main():
                                         "per_second": int(options.count / options.seconds),
                                         "windows": options.windows})
         h.mock.page(CHILD_PATH, CHILD)
-        app = h.start(env={"TMPDIR": tmp, "VEMRA_SHARED_SIGNIN": "0", "LANG": "en_US.UTF-8"})
+        app = h.start(env=program_env(TMPDIR=tmp))
         h.mock.wait_report(kind="ready", timeout=60)
         main_window = app.wait_window()
         snapshot(app.pid, "at start")
