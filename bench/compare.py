@@ -79,16 +79,25 @@ def descendants(pid):
     return found
 
 
+def rollup(pid):
+    """The sizes of /proc/PID/smaps_rollup by field ("Pss", "Pss_Anon", ...),
+    in KiB, read in one pass."""
+    sizes = {}
+    with open("/proc/%d/smaps_rollup" % pid) as f:
+        for line in f:
+            field, _, value = line.partition(":")
+            words = value.split()
+            if len(words) == 2 and words[1] == "kB":
+                sizes[field] = int(words[0])
+    return sizes
+
+
 def pss_kib(pid):
     """The summed PSS of `pid` and the processes under it, in KiB."""
     total = 0
     for p in descendants(pid):
         try:
-            with open("/proc/%d/smaps_rollup" % p) as f:
-                for line in f:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1])
-                        break
+            total += rollup(p).get("Pss", 0)
         except OSError:
             pass
     return total

@@ -25,7 +25,7 @@ import tempfile
 import time
 
 from bench_common import APP, PANEL_PATH, harness, program_env
-from compare import descendants, pss_kib, settled_pss
+from compare import descendants, rollup, settled_pss
 from harness import wait_until
 
 CHILD_PATH = PANEL_PATH + "/soak-child"
@@ -154,24 +154,17 @@ def fd_count(pid):
 def snapshot(pid, what):
     pss_all = settled_pss(pid)
     procs = descendants(pid)
-    own = pss_kib_one(pid)
-    anon = pss_kib_one(pid, "Pss_Anon:")
+    sizes = rollup(pid)
+    own, anon = sizes.get("Pss", 0), sizes.get("Pss_Anon", 0)
+    fd_list = fd_targets(pid)
+    fds = len(fd_list)
     fds_all = sum(fd_count(p) for p in procs)
-    fds = fd_count(pid)
     print("%-18s program PSS %6.1f MiB (anonymous %6.1f MiB), all %d processes %6.1f MiB; "
           "descriptors %d (all %d)"
           % (what, own / 1024.0, anon / 1024.0, len(procs), pss_all / 1024.0, fds, fds_all),
           flush=True)
     return {"pss": own, "anon": anon, "pss_all": pss_all, "procs": len(procs), "fds": fds, "fds_all": fds_all,
-            "fd_list": fd_targets(pid)}
-
-
-def pss_kib_one(pid, field="Pss:"):
-    with open("/proc/%d/smaps_rollup" % pid) as f:
-        for line in f:
-            if line.startswith(field):
-                return int(line.split()[1])
-    return 0
+            "fd_list": fd_list}
 
 
 def fd_targets(pid):
