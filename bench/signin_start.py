@@ -3,8 +3,9 @@
 Runs inside the test sandbox (X display, mock platform, Secret Service). Each
 turn starts the real program twice, with the same stored record: once with
 the shared sign-in off and once on. A start's time runs from just before the
-program is started to its set-up step's sign-in line ("start: off", or the
-hand-off's line), which the set-up step writes before it builds the window
+program is started to the arrival of its set-up step's sign-in line ("start:
+off", or the hand-off's line) on its standard error, which the set-up step
+writes before it builds the window
 either way, so the web engine's own start does not blur the figure. The two
 platform calls' own time (refresh and ticket, each on a new connection, as
 the program makes them) is measured with curl, which uses the same libcurl,
@@ -42,13 +43,15 @@ def clear_record():
                    stderr=subprocess.DEVNULL, timeout=10)
 
 
-def line_seen(app, line, timeout=30.0):
-    """time.monotonic() when the program's standard error first holds the line."""
+def line_arrived(app, line, timeout=30.0):
+    """When (time.monotonic()) the line first arrived on the program's
+    standard error."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        if line in app.stderr():
-            return time.monotonic()
-        time.sleep(0.001)
+        for arrived, text in app.stderr_timed():
+            if text == line:
+                return arrived
+        time.sleep(0.01)
     raise SystemExit("no line %r within %.0f s; stderr: %s" % (line, timeout, app.stderr()))
 
 
@@ -67,7 +70,7 @@ def start_time(options, turn, on):
                 else "[vemra-signin] start: off")
         started = time.monotonic()
         app = h.start(env=env)
-        return (line_seen(app, line) - started) * 1000.0
+        return (line_arrived(app, line) - started) * 1000.0
     finally:
         h.close()
         clear_record()
