@@ -2,11 +2,7 @@
 # (cmake -C cmake/test-settings.cmake -C cmake/sanitize-thread.cmake):
 # scripts/test-sanitizers.sh runs the runtime, device-lock and sign-out watcher
 # tests in it. Any report fails the test.
-set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "")
-# -O1 and line tables only: the reports keep their file and line, and the
-# build takes half the time of -O2 -g.
-set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG" CACHE STRING "")
-set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG" CACHE STRING "")
+include(${CMAKE_CURRENT_LIST_DIR}/sanitize-common.cmake)
 set(CMAKE_C_FLAGS "-fsanitize=thread" CACHE STRING "")
 # asio orders its queues with std::atomic_thread_fence, which the thread
 # sanitizer does not model (at worst it reports a race that a fence rules
@@ -14,5 +10,3 @@ set(CMAKE_C_FLAGS "-fsanitize=thread" CACHE STRING "")
 set(CMAKE_CXX_FLAGS "-fsanitize=thread -Wno-tsan" CACHE STRING "")
 set(CMAKE_EXE_LINKER_FLAGS "-fsanitize=thread" CACHE STRING "")
 set(CMAKE_SHARED_LINKER_FLAGS "-fsanitize=thread" CACHE STRING "")
-set(VEMRA_BUILD_TESTS ON CACHE BOOL "")
-set(VEMRA_BUILD_FUZZERS OFF CACHE BOOL "")
