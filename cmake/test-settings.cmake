@@ -1,7 +1,7 @@
 # Initial cache of the build settings that the tests expect (cmake -C): the
 # test platform that the mock of tests/support serves, and its credential
-# service. scripts/test.sh and scripts/fuzz.sh configure every build folder
-# with it.
+# service. The test scripts, scripts/fuzz.sh and bench/run configure every
+# build folder with it.
 set(VEMRA_WEB_ORIGIN "https://app.vemra.test" CACHE STRING "")
 set(VEMRA_SIBLING_ORIGIN "https://yelk.vemra.test" CACHE STRING "")
 set(VEMRA_PLATFORM_DOMAIN "vemra.test" CACHE STRING "")
