@@ -21,12 +21,12 @@ Prints each side's medians and their ratios; --results appends the rows for
 bench/table.py.
 """
 import argparse
-import os
 import statistics
 import time
 
 import results
 from bench_common import APP, PANEL_PATH, harness, program_env
+from harness import live_processes
 
 BATCH = 200
 
@@ -61,16 +61,8 @@ requestAnimationFrame(function () {
 def descendants(pid):
     """`pid` and every live process under it."""
     children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except (OSError, IndexError):
-            continue
-        if fields[0] != "Z":
-            children.setdefault(int(fields[1]), []).append(int(entry))
+    for child, parent, _ in live_processes():
+        children.setdefault(parent, []).append(child)
     found, todo = [], [pid]
     while todo:
         p = todo.pop()

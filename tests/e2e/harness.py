@@ -370,8 +370,9 @@ def workarea():
     return dict(zip(("x", "y", "width", "height"), numbers))
 
 
-def _group_members(pgid):
-    """Live processes (not zombies) of the process group `pgid`."""
+def live_processes():
+    """(pid, parent pid, process group) of every live process (zombies left
+    out), as /proc lists them now."""
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -381,9 +382,14 @@ def _group_members(pgid):
                 fields = f.read().rsplit(")", 1)[1].split()
         except (OSError, IndexError):
             continue
-        if fields[0] != "Z" and int(fields[2]) == pgid:
-            found.append(int(entry))
+        if fields[0] != "Z":
+            found.append((int(entry), int(fields[1]), int(fields[2])))
     return found
+
+
+def _group_members(pgid):
+    """Live processes (not zombies) of the process group `pgid`."""
+    return [pid for pid, _, group in live_processes() if group == pgid]
 
 
 def _wait_group_gone(pgid, timeout):
