@@ -8,7 +8,7 @@ import time
 from harness import REPORT_URL, check, run, scenario, wait_until
 
 from common import APP, OTHER, PANEL, PANEL_PATH, app_env, calls_page
-from signin_entry import entry_clear, entry_lookup, entry_store
+from signin_entry import entry_clear, entry_lookup, entry_store, wait_line
 
 ACCESS = "access-SECRET-0123456789"
 TICKET = "ticket-SECRET-0123456789"
@@ -61,11 +61,6 @@ def route_signin(h, ticket=None, session=None):
 
 def signin_lines(app):
     return [line for line in app.stderr() if line.startswith("[vemra-signin] ")]
-
-
-def wait_line(app, line, count=1, timeout=30.0):
-    return wait_until(lambda: signin_lines(app).count(line) >= count, timeout,
-                      what="%d x %r" % (count, line))
 
 
 def wait_reset(app, count, timeout=30.0):

@@ -8,9 +8,9 @@ import subprocess
 import threading
 import time
 
-from harness import check, run, scenario, wait_until
+from harness import check, run, scenario
 from common import APP, PANEL, PANEL_PATH, app_env, globals_page
-from signin_entry import entry_clear, entry_lookup, entry_store
+from signin_entry import entry_clear, entry_lookup, entry_store, wait_line
 
 _parser = argparse.ArgumentParser()
 _parser.add_argument("--silent-secrets", help="the Secret Service that never answers")
@@ -79,16 +79,6 @@ class SilentStore:
             proc.wait()
 
 
-def wait_err(app, line, timeout=20.0):
-    def find():
-        if line in app.stderr():
-            return True
-        if app.proc.poll() is not None:
-            raise AssertionError("program ended before writing %r" % line)
-        return None
-    wait_until(find, timeout, what="the line %r" % line)
-
-
 def hold_lock(h, seconds):
     """Another app holds the device lock for `seconds`."""
     os.makedirs(signin_dir(h), mode=0o700, exist_ok=True)
@@ -135,7 +125,7 @@ def stored_record_opens_the_window_through_the_hand_off(h):
     report = h.mock.wait_report(kind="start", timeout=20)
     check(report["href"] == START, report)
     check(report["panel"] == START, "the page global keeps the Start address", report)
-    wait_err(app, "[vemra-signin] start: shared session \u2192 ticket hand-off")
+    wait_line(app, "[vemra-signin] start: shared session \u2192 ticket hand-off", timeout=20)
     check(not os.path.exists(lock_path(h)), "the lock is released")
 
     calls = api_requests(h)
@@ -191,7 +181,7 @@ def a_sign_out_after_the_hand_off_loads_the_start_address(h):
     done = subprocess.run([h.program, SIGNOUT], env=h.env(start_env(h)),
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
     check(done.returncode == 0, done.returncode, done.stderr)
-    wait_err(app, RESET_LINE, timeout=5)
+    wait_line(app, RESET_LINE, timeout=5)
     after = h.mock.wait_report(kind="after", timeout=10)
     check(after["href"] == START and after["panel"] == START, after)
     check(after["cookie"] == "", "the session cookie is gone", after)
@@ -234,7 +224,7 @@ def failure_scenario(name, before, routes, locked, word, after, paths):
         timer = hold_lock(h, 4.0) if locked else None
         try:
             app = h.start([START], env=start_env(h))
-            wait_err(app, "[vemra-signin] start: own sign-in (%s)" % word)
+            wait_line(app, "[vemra-signin] start: own sign-in (%s)" % word, timeout=20)
             if not locked:
                 check(not os.path.exists(lock_path(h)), "the lock is released")
             report = h.mock.wait_report(kind="start", timeout=20)
@@ -274,7 +264,7 @@ def store_that_does_not_answer_delays_the_window_by_its_bound_only(h):
         env.update(store.env())
         started = time.monotonic()
         app = h.start([START], env=env)
-        wait_err(app, "[vemra-signin] start: own sign-in (no-vault)")
+        wait_line(app, "[vemra-signin] start: own sign-in (no-vault)", timeout=20)
         report = h.mock.wait_report(kind="start", timeout=20)
         took = time.monotonic() - started
         check(report["href"] == START, report)

@@ -2,6 +2,7 @@
 as the maker's other apps see it. The service name comes from --service (the
 build's credential service)."""
 import argparse
+import re
 import subprocess
 
 _parser = argparse.ArgumentParser(add_help=False)
@@ -25,3 +26,8 @@ def entry_lookup():
 def entry_clear():
     subprocess.run(["secret-tool", "clear", "service", SERVICE, "account", "shared"],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+
+
+def wait_line(app, line, timeout=30.0):
+    """Waits until the program has written `line` to its standard error."""
+    app.wait_output("^%s$" % re.escape(line), timeout, stream="stderr")

@@ -200,12 +200,14 @@ class App:
         with self._lock:
             return list(zip(self.err_times, self.err_lines))
 
-    def wait_output(self, pattern, timeout=30.0):
-        """The first line of standard output that matches the regular expression."""
+    def wait_output(self, pattern, timeout=30.0, stream="stdout"):
+        """The first line of standard output (or of `stream` "stderr") that
+        matches the regular expression."""
         rx = re.compile(pattern)
+        lines = {"stdout": self.stdout, "stderr": self.stderr}[stream]
 
         def first():
-            for line in self.stdout():
+            for line in lines():
                 if rx.search(line):
                     return line
             return None
@@ -217,8 +219,8 @@ class App:
                 self._drain()
                 line = first()
                 if line is None:
-                    raise Failure("program ended (%s) before printing %r; stderr:\n%s"
-                                  % (self.proc.returncode, pattern,
+                    raise Failure("program ended (%s) before printing %r to %s; stderr:\n%s"
+                                  % (self.proc.returncode, pattern, stream,
                                      "\n".join(self.stderr()[-20:])))
             return line
         return wait_until(find, timeout, what="output %r" % pattern)
