@@ -1,10 +1,8 @@
 """Windows: builder settings, window requests from another thread as the
 window manager sees them, a second window, the exit code, and a screenshot."""
-import re
 import subprocess
-import time
 
-from harness import check, run, scenario, wait_until
+from harness import active_window, check, run, scenario, wait_until
 
 APP = "https://app.vemra.test"
 
@@ -45,13 +43,6 @@ def pixel(path, x, y):
     done = subprocess.run(["convert", path, "-format", "%%[pixel:p{%d,%d}]" % (x, y), "info:"],
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     return done.stdout.decode().strip()
-
-
-def frame_extents(wid):
-    """The window manager's frame around the window: [left, right, top, bottom]."""
-    text = subprocess.run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"],
-                          stdout=subprocess.PIPE).stdout.decode()
-    return [int(v) for v in re.findall(r"\d+", text.partition("=")[2])]
 
 
 @scenario
@@ -135,9 +126,11 @@ def window_requests_from_a_worker(h):
     wait_until(centred, WAIT, what="a centred window")
     h.mock.open_gate("centred")
     # The window manager's frame goes and comes back.
-    wait_until(lambda: frame_extents(app.wid) == [0, 0, 0, 0], WAIT, what="no frame")
+    wait_until(lambda: app.frame_extents() == {"left": 0, "right": 0, "top": 0, "bottom": 0},
+               WAIT, what="no frame")
     h.mock.open_gate("undecorated")
-    wait_until(lambda: frame_extents(app.wid)[2:3] > [0], WAIT, what="a frame with a title bar")
+    wait_until(lambda: (app.frame_extents() or {}).get("top", 0) > 0, WAIT,
+               what="a frame with a title bar")
     # The focus: taken by another program's window, given back, and taken
     # again; each time the window manager has moved it and the window has
     # been told (its focus event) before the page asks.
@@ -145,13 +138,13 @@ def window_requests_from_a_worker(h):
         return app.stdout().count("window-event main focus " + word)
 
     def give_focus(wid, event, count):
-        subprocess.run(["xdotool", "windowactivate", "--sync", str(wid)], check=True)
-        wait_until(lambda: active_window() == int(wid), WAIT, what="the focus on %s" % wid)
+        subprocess.run(["xdotool", "windowactivate", "--sync", wid], check=True)
+        wait_until(lambda: active_window() == wid, WAIT, what="the focus on %s" % wid)
         wait_until(lambda: focus_events(event) >= count, WAIT, what="focus %s #%d" % (event, count))
 
     lost, gained = focus_events("lost"), focus_events("gained")
     holder = h.start(["-title", "focus holder", "holds the focus"], program="xmessage")
-    holder_id = int(holder.wait_window(name="focus holder"))
+    holder_id = holder.wait_window(name="focus holder")
     give_focus(holder_id, "lost", lost + 1)
     give_focus(app.wid, "gained", gained + 1)
     h.mock.open_gate("active")
@@ -212,13 +205,6 @@ def hidden_window_shows_on_request(h):
     app.wait_window(name="Hidden Probe")
 
 
-def active_window():
-    """The window manager's active window (an X window id), or None."""
-    text = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], stdout=subprocess.PIPE).stdout
-    found = re.search(r"0x[0-9a-f]+", text.decode())
-    return int(found.group(0), 16) if found else None
-
-
 # Each step: how the window is left before the request, and the request.
 SHOW_STEPS = [
     ("hidden", "show"),
@@ -245,33 +231,33 @@ def show_leaves_the_focus_where_it_is(h):
     }
 """ % [op for _, op in SHOW_STEPS]))
     holder = h.start(["-title", "focus holder", "holds the focus"], program="xmessage")
-    holder_id = int(holder.wait_window(name="focus holder"))
+    holder_id = holder.wait_window(name="focus holder")
     app = h.start_probe(APP + "/show", "--hidden", "--title", "Show Probe")
     main = None
     for i, (state, op) in enumerate(SHOW_STEPS):
         if state == "minimized":
-            subprocess.run(["xdotool", "windowminimize", "--sync", str(main)], check=True)
-            wait_until(lambda: "HIDDEN" in app.wm_state(str(main)), WAIT, what=state)
-        subprocess.run(["xdotool", "windowactivate", "--sync", str(holder_id)], check=True)
+            subprocess.run(["xdotool", "windowminimize", "--sync", main], check=True)
+            wait_until(lambda: "HIDDEN" in app.wm_state(main), WAIT, what=state)
+        subprocess.run(["xdotool", "windowactivate", "--sync", holder_id], check=True)
         wait_until(lambda: active_window() == holder_id, WAIT, what="the holder to have the focus")
         h.mock.open_gate("go%d" % i)
         if main is None:
-            main = int(app.wait_window(name="Show Probe"))
-        wait_until(lambda: app.maximized(str(main)), WAIT, what="the maximize after " + op)
+            main = app.wait_window(name="Show Probe")
+        wait_until(lambda: app.maximized(main), WAIT, what="the maximize after " + op)
         # A round trip through the window manager: it has also handled the
         # focus changes that the request caused.
-        subprocess.run(["xdotool", "windowmove", "--sync", str(holder_id), "20", str(20 + 10 * i)],
+        subprocess.run(["xdotool", "windowmove", "--sync", holder_id, "20", str(20 + 10 * i)],
                        check=True)
         what = "%s on a window %s" % (op, state)
-        check("HIDDEN" not in app.wm_state(str(main)), what, "left it minimized")
-        check(app.wait_window(name="Show Probe") == str(main), what)
+        check("HIDDEN" not in app.wm_state(main), what, "left it minimized")
+        check(app.wait_window(name="Show Probe") == main, what)
         active = active_window()
         if op == "show":
-            check(active == holder_id, what, "moved the focus to", hex(active or 0))
+            check(active == holder_id, what, "moved the focus to", active)
         else:
-            check(active == main, what, "left the focus on", hex(active or 0))
+            check(active == main, what, "left the focus on", active)
         h.mock.open_gate("seen%d" % i)
-        wait_until(lambda: not app.maximized(str(main)), WAIT, what="the unmaximize")
+        wait_until(lambda: not app.maximized(main), WAIT, what="the unmaximize")
 
 
 @scenario
