@@ -11,7 +11,6 @@ import time
 from harness import check, run, scenario, wait_until
 from common import APP, app_env
 from own_keyring import OwnKeyring
-from signin_entry import SERVICE
 
 DEEP_PATH = "/app/inbox/thread/42"
 START = APP + DEEP_PATH + "?tab=all"
@@ -72,7 +71,7 @@ def keyring_fault(name, stopped):
     bound = 15.0 if stopped else 10.0
 
     def fn(h):
-        keyring = OwnKeyring(SERVICE)
+        keyring = OwnKeyring()
         try:
             faulty(h, keyring)
         finally:

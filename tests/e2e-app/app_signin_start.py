@@ -10,6 +10,7 @@ import time
 
 from harness import check, run, scenario
 from common import APP, PANEL, PANEL_PATH, app_env, globals_page
+from own_keyring import private_bus
 from signin_entry import entry_clear, entry_lookup, entry_store, wait_line
 
 _parser = argparse.ArgumentParser()
@@ -60,10 +61,7 @@ class SilentStore:
     itself answers as usual."""
 
     def __init__(self):
-        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                    start_new_session=True)
-        self.address = self.bus.stdout.readline().decode().strip()
+        self.bus, self.address = private_bus()
         env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
         self.service = subprocess.Popen([SILENT_SECRETS], env=env, stdout=subprocess.PIPE,
                                         start_new_session=True)

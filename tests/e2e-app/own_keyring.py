@@ -11,25 +11,31 @@ import subprocess
 import tempfile
 
 from harness import check, wait_until
+from signin_entry import SERVICE, entry_lookup, entry_store
 
 SECRETS = "org.freedesktop.secrets"
 SERVICE_PATH = "/org/freedesktop/secrets"
 SERVICE_IFACE = "org.freedesktop.Secret.Service"
 
 
+def private_bus():
+    """A D-Bus session daemon of the scenario's own: (its process, its address)."""
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                           start_new_session=True)
+    address = bus.stdout.readline().decode().strip()
+    check(address, "the scenario's bus did not start")
+    return bus, address
+
+
 class OwnKeyring:
-    def __init__(self, service):
-        self.service = service
+    def __init__(self):
         # Short: the daemon's sockets are made under it.
         self.root = root = tempfile.mkdtemp(prefix="vemra-keyring-")
         run_dir = os.path.join(root, "run")
         os.makedirs(run_dir, mode=0o700, exist_ok=True)
         os.makedirs(os.path.join(root, "data"), exist_ok=True)
-        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                    start_new_session=True)
-        self.address = self.bus.stdout.readline().decode().strip()
-        check(self.address, "the scenario's bus did not start")
+        self.bus, self.address = private_bus()
         self.daemon = subprocess.Popen(
             ["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
             env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address, XDG_RUNTIME_DIR=run_dir,
@@ -46,9 +52,13 @@ class OwnKeyring:
         """For the programs under test."""
         return {"DBUS_SESSION_BUS_ADDRESS": self.address}
 
-    def _run(self, argv, **kwargs):
-        return subprocess.run(argv, env=dict(os.environ, **self.env()), stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, timeout=10, **kwargs)
+    def _full_env(self):
+        """For the test's own tools in that session."""
+        return dict(os.environ, **self.env())
+
+    def _run(self, argv):
+        return subprocess.run(argv, env=self._full_env(), stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=10)
 
     def _call(self, dest, path, method, *args):
         done = self._run(["gdbus", "call", "--session", "--dest", dest, "--object-path", path,
@@ -56,21 +66,18 @@ class OwnKeyring:
         return done.stdout.decode() if done.returncode == 0 else ""
 
     def store(self, text):
-        done = self._run(["secret-tool", "store", "--label=vemra shared sign-in",
-                          "service", self.service, "account", "shared"], input=text.encode())
-        check(done.returncode == 0, "secret-tool store failed")
+        entry_store(text, env=self._full_env())
 
     def lookup(self):
         """The entry's secret text, or None; only while the keyring is
         unlocked (a lookup in a locked one waits for an unlock prompt)."""
-        done = self._run(["secret-tool", "lookup", "service", self.service, "account", "shared"])
-        return done.stdout.decode() if done.returncode == 0 else None
+        return entry_lookup(env=self._full_env())
 
     def items(self):
         """(unlocked, locked): how many items of the entry the Secret Service
         finds; nothing is unlocked."""
         found = self._call(SECRETS, SERVICE_PATH, SERVICE_IFACE + ".SearchItems",
-                           "{'service': '%s', 'account': 'shared'}" % self.service)
+                           "{'service': '%s', 'account': 'shared'}" % SERVICE)
         lists = re.match(r"^\(\[(.*?)\], \[(.*?)\]\)", found.replace("@ao ", ""))
         check(lists, "SearchItems gave", found)
         return tuple(len(re.findall(r"'[^']+'", part)) for part in lists.groups())

@@ -10,16 +10,18 @@ _parser.add_argument("--service", default="io.vemra.test.signin")
 SERVICE = _parser.parse_known_args()[0].service
 
 
-def entry_store(text):
+def entry_store(text, env=None):
+    """Stores `text` as the entry's secret; `env` is secret-tool's environment
+    (default: this process's, the sandbox's session)."""
     subprocess.run(["secret-tool", "store", "--label=vemra shared sign-in",
                     "service", SERVICE, "account", "shared"],
-                   input=text.encode(), check=True, timeout=10)
+                   input=text.encode(), check=True, timeout=10, env=env)
 
 
-def entry_lookup():
+def entry_lookup(env=None):
     """The entry's secret text, or None when there is none."""
     done = subprocess.run(["secret-tool", "lookup", "service", SERVICE, "account", "shared"],
-                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10)
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=10, env=env)
     return done.stdout.decode() if done.returncode == 0 else None
 
 
