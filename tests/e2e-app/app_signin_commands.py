@@ -7,17 +7,18 @@ import time
 
 from harness import REPORT_URL, check, run, scenario, wait_until
 
-from common import APP, OTHER, PANEL, PANEL_PATH, app_env, calls_page
-from signin_entry import entry_clear, entry_lookup, entry_store, wait_line
+from common import APP, OTHER, PANEL, PANEL_PATH, calls_page
+from signin_entry import (RESET_LINE, entry_clear, entry_lookup, entry_store, lock_path, marker,
+                          marker_path, no_secret_in_output, signin_env as signin_env_keep,
+                          signin_lines, wait_line)
 
 ACCESS = "access-SECRET-0123456789"
 TICKET = "ticket-SECRET-0123456789"
 USER = "user_42"
 REFRESH = "refresh/SECRET+0123456789="
 SESSION_TOKEN = "session-SECRET-token"
+SECRETS = (ACCESS, TICKET, REFRESH, SESSION_TOKEN, "SECRET")
 DEEP = APP + "/app/inbox/thread/7?x=1"
-RESET_LINE = ("[vemra-signin] signed out elsewhere: clearing this app's cookies and "
-              "showing the sign-in wall")
 HERE_LINE = "[vemra-signin] forget: this app clears its cookies now"
 
 # Sets a cookie and reports what the page sees (its cookie included).
@@ -44,11 +45,10 @@ def beacon_calls_page(kind, calls):
 
 
 def signin_env(h, **extra):
-    """The shared sign-in on, with this scenario's own Sign-in directory."""
+    """The shared sign-in on, with this scenario's own Sign-in directory and
+    no credential entry (signin_env_keep leaves the entry as it is)."""
     entry_clear()
-    env = app_env(VEMRA_SHARED_SIGNIN="1", VEMRA_SIGNIN_DIR=os.path.join(h.home, "signin"))
-    env.update(extra)
-    return env
+    return signin_env_keep(h, **extra)
 
 
 def route_signin(h, ticket=None, session=None):
@@ -59,10 +59,6 @@ def route_signin(h, ticket=None, session=None):
                                          "refreshToken": REFRESH}}))
 
 
-def signin_lines(app):
-    return [line for line in app.stderr() if line.startswith("[vemra-signin] ")]
-
-
 def wait_reset(app, count, timeout=30.0):
     """When the `count`th reset line arrived (time.monotonic()), once it has."""
     def arrived():
@@ -71,27 +67,11 @@ def wait_reset(app, count, timeout=30.0):
     return wait_until(arrived, timeout, what="%d x %r" % (count, RESET_LINE))
 
 
-def no_secret_anywhere(app):
-    text = "\n".join(app.stdout() + app.stderr())
-    for secret in (ACCESS, TICKET, REFRESH, SESSION_TOKEN, "SECRET"):
-        check(secret not in text, "a secret in the output:", secret)
-
-
-def marker(h):
-    with open(os.path.join(h.home, "signin", "signed-out-at")) as f:
-        return int(f.read().strip())
-
-
 def sign_out_in_another_process(h):
     done = subprocess.run([h.program, "--vemra-signout"], env=h.env(signin_env_keep(h)),
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
     check(done.returncode == 0, done.returncode, done.stderr)
     return done
-
-
-def signin_env_keep(h):
-    """signin_env without clearing the credential entry."""
-    return app_env(VEMRA_SHARED_SIGNIN="1", VEMRA_SIGNIN_DIR=os.path.join(h.home, "signin"))
 
 
 @scenario
@@ -139,7 +119,7 @@ def commands_from_the_panel(h):
         "[vemra-signin] adopt: bad-ticket",
         "[vemra-signin] adopt: shared record written",
     ], signin_lines(app))
-    no_secret_anywhere(app)
+    no_secret_in_output(app, SECRETS)
 
 
 @scenario
@@ -159,7 +139,7 @@ def the_record_mint_stores_is_the_sessions(h):
                           stdout=subprocess.PIPE, timeout=20)
     check(done.stdout.decode() == "shared sign-in: signed in\n", done.stdout)
     entry_clear()
-    no_secret_anywhere(app)
+    no_secret_in_output(app, SECRETS)
 
 
 FAILURES = [
@@ -201,8 +181,8 @@ def every_network_failure_has_its_word(h):
     words = ["[vemra-signin] mint: " + word for _, _, _, word in FAILURES]
     words += ["[vemra-signin] adopt: refused", "[vemra-signin] adopt: bad-reply"]
     check(signin_lines(app)[1:] == words, signin_lines(app))
-    check(not os.path.exists(os.path.join(h.home, "signin", "device.lock")), "lock left behind")
-    no_secret_anywhere(app)
+    check(not os.path.exists(lock_path(h)), "lock left behind")
+    no_secret_in_output(app, SECRETS)
 
 
 OWN_PAGE_CALLS = [
@@ -272,7 +252,7 @@ def a_granted_child_window_gets_no_but_may_forget(h):
                           "[vemra-signin] forget: no record"], signin_lines(app))
     wait_line(app, RESET_LINE)
     check(HERE_LINE not in signin_lines(app))
-    no_secret_anywhere(app)
+    no_secret_in_output(app, SECRETS)
 
 
 @scenario
@@ -293,10 +273,6 @@ def switched_off_the_commands_do_no_work(h):
     check(not any(q["path"].startswith("/api/") for q in h.mock.requests()), "a sign-in call")
     # Set up long before the page ran: switched off, no watcher was started.
     check(watcher_threads(app.pid) == 0, "a watcher thread while switched off")
-
-
-def lock_path(h):
-    return os.path.join(h.home, "signin", "device.lock")
 
 
 @scenario
@@ -399,7 +375,7 @@ def a_sign_out_elsewhere_resets_the_window_to_its_deep_link(h):
 
 
 def write_marker(h, value):
-    path = os.path.join(h.home, "signin", "signed-out-at")
+    path = marker_path(h)
     with open(path + ".new", "w") as f:
         f.write("%d\n" % value)
     os.replace(path + ".new", path)

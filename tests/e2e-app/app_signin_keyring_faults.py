@@ -9,11 +9,10 @@ import os
 import time
 
 from harness import check, run, scenario, wait_until
-from common import APP, app_env
 from own_keyring import OwnKeyring
+from signin_entry import (DEEP_PATH, START, lock_path, marker, marker_path, no_secret_in_output,
+                          signin_dir, signin_env, signin_lines)
 
-DEEP_PATH = "/app/inbox/thread/42"
-START = APP + DEEP_PATH + "?tab=all"
 REFRESH = "refresh/SECRET+0123456789="
 NEW_REFRESH = "new-refresh/SECRET+0123456789="
 RECORD = json.dumps({"v": 1, "user_id": "user-7", "refresh_token": REFRESH,
@@ -41,19 +40,6 @@ async function outcome(cmd, args) {
 </script>"""
 
 
-def signin_dir(h):
-    return os.path.join(h.home, "signin")
-
-
-def marker(h):
-    with open(os.path.join(signin_dir(h), "signed-out-at")) as f:
-        return int(f.read().strip())
-
-
-def signin_lines(app):
-    return [line for line in app.stderr() if line.startswith("[vemra-signin] ")]
-
-
 def logouts(h):
     return [r for r in h.mock.requests() if r["path"] == "/api/auth/logout"]
 
@@ -61,8 +47,7 @@ def logouts(h):
 def nothing_signed_out(h, what):
     check(logouts(h) == [], what, "no logout is sent", logouts(h))
     check(marker(h) == OLD_MARKER, what, "the marker is not advanced", marker(h))
-    check(not os.path.exists(os.path.join(signin_dir(h), "device.lock")), what,
-          "the lock is released")
+    check(not os.path.exists(lock_path(h)), what, "the lock is released")
 
 
 def keyring_fault(name, stopped):
@@ -81,15 +66,14 @@ def keyring_fault(name, stopped):
         try:
             keyring.store(RECORD)
             os.makedirs(signin_dir(h), mode=0o700)
-            with open(os.path.join(signin_dir(h), "signed-out-at"), "w") as f:
+            with open(marker_path(h), "w") as f:
                 f.write("%d\n" % OLD_MARKER)
             h.mock.route("/api/auth/logout", method="POST", json={})
             h.mock.route("/api/sso/client-session", method="POST",
                          json={"user": {"id": "user-9"}, "token": "session-SECRET",
                                "refreshToken": NEW_REFRESH})
             h.mock.page(DEEP_PATH, PAGE)
-            env = app_env(VEMRA_SHARED_SIGNIN="1", VEMRA_SIGNIN_DIR=signin_dir(h),
-                          **keyring.env())
+            env = signin_env(h, **keyring.env())
             if stopped:
                 keyring.stop()
             else:
@@ -133,9 +117,7 @@ def keyring_fault(name, stopped):
             check(time.monotonic() - started < bound, "the sign-out switch ends within the bound")
             nothing_signed_out(h, "the sign-out switch:")
             for each in h.apps:
-                text = "\n".join(each.stdout() + each.stderr())
-                for secret in (REFRESH, NEW_REFRESH, "SECRET"):
-                    check(secret not in text, "a secret reached the output:", secret)
+                no_secret_in_output(each, (REFRESH, NEW_REFRESH, "SECRET"))
         finally:
             keyring.cont()
         # The record is still stored.

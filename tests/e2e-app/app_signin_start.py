@@ -9,17 +9,17 @@ import threading
 import time
 
 from harness import check, run, scenario
-from common import APP, PANEL, PANEL_PATH, app_env, globals_page
+from common import PANEL, PANEL_PATH, globals_page
 from own_keyring import private_bus
-from signin_entry import entry_clear, entry_lookup, entry_store, wait_line
+from signin_entry import (DEEP_PATH, RESET_LINE, START, entry_clear, entry_lookup, entry_store,
+                          lock_path, marker, marker_path, no_secret_in_output, signin_dir,
+                          signin_env, wait_line)
 
 _parser = argparse.ArgumentParser()
 _parser.add_argument("--silent-secrets", help="the Secret Service that never answers")
 _options = _parser.parse_known_args()[0]
 SILENT_SECRETS = _options.silent_secrets
 
-DEEP_PATH = "/app/inbox/thread/42"
-START = APP + DEEP_PATH + "?tab=all"
 START_NEXT = "%2Fapp%2Finbox%2Fthread%2F42%3Ftab%3Dall"
 USER = "user-7"
 OLD_TOKEN = "old-refresh/token+0123456789="
@@ -28,27 +28,12 @@ ACCESS = "access.token-0123456789"
 TICKET = "Ticket-0123456789abc"
 RECORD = json.dumps({"v": 1, "user_id": USER, "refresh_token": OLD_TOKEN,
                      "updated_at": 1700000000000}, separators=(",", ":"))
-SECRETS = (OLD_TOKEN, NEW_TOKEN, ACCESS, TICKET)
+SECRETS = (OLD_TOKEN, NEW_TOKEN, ACCESS, TICKET, RECORD)
 STATE = "--vemra-signin-state"
 SIGNOUT = "--vemra-signout"
 
 
 # --- the program -------------------------------------------------------------
-def signin_dir(h):
-    return os.path.join(h.home, "signin")
-
-
-def lock_path(h):
-    return os.path.join(signin_dir(h), "device.lock")
-
-
-def start_env(h, on=True, **extra):
-    env = app_env(VEMRA_SIGNIN_DIR=signin_dir(h), **extra)
-    if on:
-        env["VEMRA_SHARED_SIGNIN"] = "1"
-    return env
-
-
 def no_bus_env(h):
     """No session bus at all: every credential-store call fails."""
     run_dir = os.path.join(h.home, "no-bus-run")
@@ -101,12 +86,6 @@ def ticket_route(h, status=200):
                  times=1)
 
 
-def no_secret_in_output(app):
-    text = "\n".join(app.stdout() + app.stderr())
-    for secret in SECRETS + (RECORD,):
-        check(secret not in text, "a secret reached the output:", secret)
-
-
 # --- the start-up sign-in -----------------------------------------------------
 @scenario
 def stored_record_opens_the_window_through_the_hand_off(h):
@@ -118,7 +97,7 @@ def stored_record_opens_the_window_through_the_hand_off(h):
                  headers={"Location": START,
                           "Set-Cookie": "vemra_session=s-4711; Path=/; Secure"})
     h.mock.page(DEEP_PATH, globals_page("start"))
-    app = h.start([START], env=start_env(h))
+    app = h.start([START], env=signin_env(h))
 
     report = h.mock.wait_report(kind="start", timeout=20)
     check(report["href"] == START, report)
@@ -142,7 +121,7 @@ def stored_record_opens_the_window_through_the_hand_off(h):
           stored)
     check(list(stored) == ["v", "user_id", "refresh_token", "updated_at"], stored)
     check(stored["updated_at"] > 1700000000000, stored)
-    no_secret_in_output(app)
+    no_secret_in_output(app, SECRETS)
     entry_clear()
 
 
@@ -152,9 +131,6 @@ COOKIE_GLOBALS_PAGE = """
 <script>
 report({kind: %s, href: location.href, panel: window.__VE_PANEL_URL, cookie: document.cookie});
 </script>"""
-
-RESET_LINE = ("[vemra-signin] signed out elsewhere: clearing this app's cookies and "
-              "showing the sign-in wall")
 
 
 @scenario
@@ -172,11 +148,11 @@ def a_sign_out_after_the_hand_off_loads_the_start_address(h):
     h.mock.route("/api/auth/logout", method="POST", json={})
     h.mock.page(DEEP_PATH, COOKIE_GLOBALS_PAGE % json.dumps("first"), times=1)
     h.mock.page(DEEP_PATH, COOKIE_GLOBALS_PAGE % json.dumps("after"))
-    app = h.start([START], env=start_env(h))
+    app = h.start([START], env=signin_env(h))
     first = h.mock.wait_report(kind="first", timeout=20)
     check(first["href"] == START and "vemra_session=s-4711" in first["cookie"], first)
 
-    done = subprocess.run([h.program, SIGNOUT], env=h.env(start_env(h)),
+    done = subprocess.run([h.program, SIGNOUT], env=h.env(signin_env(h)),
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
     check(done.returncode == 0, done.returncode, done.stderr)
     wait_line(app, RESET_LINE, timeout=5)
@@ -188,7 +164,7 @@ def a_sign_out_after_the_hand_off_loads_the_start_address(h):
     loads = [r for r in h.mock.requests() if r["path"] == DEEP_PATH]
     check(len(loads) == 2 and "cookie" not in loads[1]["headers"], loads)
     check(entry_lookup() is None, "the other process removed the record")
-    no_secret_in_output(app)
+    no_secret_in_output(app, SECRETS)
 
 
 # name, the entry before, the routes, the lock held, the word, the entry after,
@@ -221,7 +197,7 @@ def failure_scenario(name, before, routes, locked, word, after, paths):
         h.mock.page(DEEP_PATH, globals_page("start"))
         timer = hold_lock(h, 4.0) if locked else None
         try:
-            app = h.start([START], env=start_env(h))
+            app = h.start([START], env=signin_env(h))
             wait_line(app, "[vemra-signin] start: own sign-in (%s)" % word, timeout=20)
             if not locked:
                 check(not os.path.exists(lock_path(h)), "the lock is released")
@@ -241,7 +217,7 @@ def failure_scenario(name, before, routes, locked, word, after, paths):
             check(record["user_id"] == USER and record["refresh_token"] == NEW_TOKEN, record)
         lines = [line for line in app.stderr() if line.startswith("[vemra-signin] start:")]
         check(len(lines) == 1, "one line", lines)
-        no_secret_in_output(app)
+        no_secret_in_output(app, SECRETS)
         entry_clear()
     fn.__name__ = "start_fails_" + name
     return scenario(fn)
@@ -258,8 +234,7 @@ def store_that_does_not_answer_delays_the_window_by_its_bound_only(h):
     store = SilentStore()
     try:
         h.mock.page(DEEP_PATH, globals_page("start"))
-        env = start_env(h)
-        env.update(store.env())
+        env = signin_env(h, **store.env())
         started = time.monotonic()
         app = h.start([START], env=env)
         wait_line(app, "[vemra-signin] start: own sign-in (no-vault)", timeout=20)
@@ -320,7 +295,7 @@ def switches_print_their_line_and_exit(h):
         entry_clear()
         if before is not None:
             entry_store(before)
-        env = start_env(h, on=not off)
+        env = signin_env(h, on=not off)
         if no_bus:
             env.update(no_bus_env(h))
         timer = hold_lock(h, 8.0) if locked else None
@@ -348,8 +323,7 @@ def switches_print_their_line_and_exit(h):
         if logout:
             check(json.loads(h.mock.requests()[0]["body"]) ==
                   {"everywhere": True, "refreshToken": OLD_TOKEN}, name)
-            marker = os.path.join(signin_dir(h), "signed-out-at")
-            check(os.path.exists(marker), name, "the sign-out marker is written")
+            check(os.path.exists(marker_path(h)), name, "the sign-out marker is written")
     entry_clear()
 
 
@@ -358,7 +332,6 @@ def sign_out_switch_signs_out_when_the_logout_fails_or_stalls(h):
     """The platform drops the logout, or never sends its headers: the record is
     removed all the same and the marker advanced, within the client's
     time-outs, and the next sign-out gets the lock at once."""
-    marker = os.path.join(signin_dir(h), "signed-out-at")
     # name, the logout's route, at least, below (seconds)
     for name, fields, at_least, below in [("dropped", {"drop": True}, 0.0, 6.0),
                                           ("stalled", {"stall": True}, 7.5, 12.0)]:
@@ -367,10 +340,10 @@ def sign_out_switch_signs_out_when_the_logout_fails_or_stalls(h):
         entry_clear()
         entry_store(RECORD)
         os.makedirs(signin_dir(h), mode=0o700, exist_ok=True)
-        with open(marker, "w") as f:
+        with open(marker_path(h), "w") as f:
             f.write("77\n")
         started = time.monotonic()
-        app = h.start([SIGNOUT], env=start_env(h))
+        app = h.start([SIGNOUT], env=signin_env(h))
         rc = app.wait_exit(20)
         took = time.monotonic() - started
         check(rc == 0, name, "exit code", rc, app.stderr())
@@ -379,12 +352,11 @@ def sign_out_switch_signs_out_when_the_logout_fails_or_stalls(h):
         check(at_least <= took < below, name, "within the client's time-outs", took)
         check([r["path"] for r in api_requests(h)] == ["/api/auth/logout"], name, api_requests(h))
         check(entry_lookup() is None, name, "the entry is deleted")
-        with open(marker) as f:
-            check(int(f.read().strip()) > 77, name, "the marker is advanced")
+        check((marker(h) or 0) > 77, name, "the marker is advanced", marker(h))
         check(not os.path.exists(lock_path(h)), name, "the lock is released")
 
         started = time.monotonic()
-        again = h.start([SIGNOUT], env=start_env(h))
+        again = h.start([SIGNOUT], env=signin_env(h))
         check(again.wait_exit(10) == 0, name, "the next sign-out")
         check(again.stdout() == ["shared sign-in: signed out (no record)"], name, again.stdout())
         check(time.monotonic() - started < 2.5, name,
@@ -401,7 +373,7 @@ def almost_switches_open_the_window_on_the_panel(h):
         entry_store(RECORD)
         h.mock.reset()
         h.mock.page(PANEL_PATH, globals_page("panel"))
-        app = h.start([arg], env=start_env(h, on=False))
+        app = h.start([arg], env=signin_env(h, on=False))
         report = h.mock.wait_report(kind="panel", timeout=20)
         check(report["href"] == PANEL and report["panel"] == PANEL, arg, report)
         check(entry_lookup() == RECORD, arg, "nothing is signed out")
