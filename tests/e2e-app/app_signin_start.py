@@ -299,6 +299,8 @@ def switches_print_their_line_and_exit(h):
         if no_bus:
             env.update(no_bus_env(h))
         timer = hold_lock(h, 8.0) if locked else None
+        # The rows share the Sign-in folder: a sign-out advances the marker.
+        old_marker = marker(h)
         try:
             started = time.monotonic()
             app = h.start(args, env=env)
@@ -323,7 +325,8 @@ def switches_print_their_line_and_exit(h):
         if logout:
             check(json.loads(h.mock.requests()[0]["body"]) ==
                   {"everywhere": True, "refreshToken": OLD_TOKEN}, name)
-            check(os.path.exists(marker_path(h)), name, "the sign-out marker is written")
+            check((marker(h) or 0) > (old_marker or 0), name, "the sign-out marker is advanced",
+                  old_marker, marker(h))
     entry_clear()
 
 
