@@ -4,7 +4,7 @@ import os
 
 from harness import check, run, scenario
 
-from common import PANEL_PATH, app_env, globals_page
+from common import PANEL_PATH, app_env, fake_program, globals_page, on_path
 
 # `reg query` output for a string value holding `data`.
 REG_OUTPUT = ("\r\nHKEY_CURRENT_USER\\Software\\vemra\\Vemra-inbox\r\n"
@@ -20,14 +20,9 @@ exit 1
 
 @scenario
 def the_page_sees_the_installers_language(h):
-    folder = os.path.join(h.home, "bin")
-    os.makedirs(folder)
     record = os.path.join(h.home, "reg.args")
     output = os.path.join(h.home, "reg.out")
-    with open(os.path.join(folder, "reg"), "w") as f:
-        f.write(REG % {"record": record, "output": output})
-    os.chmod(os.path.join(folder, "reg"), 0o755)
-    path = folder + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
+    path = on_path(fake_program(h, "reg", REG % {"record": record, "output": output}))
 
     cases = [("1065", "fa"), ("1033", "en"), ("1025", "ar"), ("1036", ""), ("0x429", "")]
     for n, (data, lang) in enumerate(cases):

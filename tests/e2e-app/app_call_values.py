@@ -7,7 +7,7 @@ import subprocess
 
 from harness import check, run, scenario
 
-from common import FAKE_SPEECH, PANEL_PATH, app_env, calls_page, wait_runs
+from common import FAKE_SPEECH, PANEL_PATH, app_env, calls_page, on_path, wait_runs
 
 # Pashto (Afghanistan): its decimal point is U+066B, two bytes in UTF-8. The
 # test sandbox makes the locale in a folder of its own.
@@ -28,8 +28,7 @@ def locale_env():
 
 def speech_env(h, **extra):
     record = os.path.join(h.home, "spd-say.record")
-    path = FAKE_SPEECH + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
-    return record, app_env(PATH=path, SPD_SAY_RECORD=record, **extra)
+    return record, app_env(PATH=on_path(FAKE_SPEECH), SPD_SAY_RECORD=record, **extra)
 
 
 @scenario

@@ -5,7 +5,8 @@ import subprocess
 
 from harness import check, run, scenario, wait_until
 
-from common import APP, FAKE_SPEECH, OTHER, PANEL_PATH, app_env, calls_page, globals_page
+from common import (APP, FAKE_SPEECH, OTHER, PANEL_PATH, app_env, calls_page, fake_program,
+                    globals_page, on_path)
 
 CHECKS = [
     ["ready", "vemra_app_ready", {}],
@@ -23,8 +24,7 @@ CHECKS = [
 def commands_on_the_panel(h):
     h.mock.page(PANEL_PATH, calls_page("panel", CHECKS))
     # A speech program on PATH (app_page_world.py has the run without one).
-    path = FAKE_SPEECH + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
-    h.start(env=app_env(PATH=path))
+    h.start(env=app_env(PATH=on_path(FAKE_SPEECH)))
     r = h.mock.wait_report(kind="panel", timeout=20)
     check(r["ready"] == {"ok": None}, r)
     check(r["gate_open"] == {"ok": None}, r)
@@ -116,16 +116,10 @@ with open(os.environ["FD_RECORD"], "a") as out:
 
 @scenario
 def started_programs_get_only_the_standard_streams(h):
-    folder = os.path.join(h.home, "bin")
-    os.makedirs(folder)
-    speech = os.path.join(folder, "spd-say")
-    with open(speech, "w") as f:
-        f.write(FD_REPORTING_SPEECH)
-    os.chmod(speech, 0o755)
+    folder = fake_program(h, "spd-say", FD_REPORTING_SPEECH)
     record = os.path.join(h.home, "fds.record")
     h.mock.page(PANEL_PATH, calls_page("speech", [["speak", "tts_speak", {"text": "hello"}]]))
-    h.start(env=app_env(PATH=folder + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin"),
-                        FD_RECORD=record))
+    h.start(env=app_env(PATH=on_path(folder), FD_RECORD=record))
     r = h.mock.wait_report(kind="speech", timeout=20)
     check(r["speak"] == {"ok": None}, r)
 

@@ -6,7 +6,8 @@ import shutil
 
 from harness import check, run, scenario
 
-from common import APP, FAKE_SPEECH, OTHER, PANEL, PANEL_PATH, app_env, speech_runs, wait_runs
+from common import (APP, FAKE_SPEECH, OTHER, PANEL, PANEL_PATH, app_env, on_path, speech_runs,
+                    wait_runs)
 
 SPEAK_JS = """
 <title>speech</title>
@@ -81,8 +82,7 @@ def path_without_speech(h):
 def speech_through_the_bridge(h):
     record = os.path.join(h.home, "spd-say.record")
     h.mock.page(PANEL_PATH, SPEAK_JS % WITH_SPEECH_STEPS)
-    path = FAKE_SPEECH + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
-    h.start(env=app_env(PATH=path, SPD_SAY_RECORD=record))
+    h.start(env=app_env(PATH=on_path(FAKE_SPEECH), SPD_SAY_RECORD=record))
     r = h.mock.wait_report(kind="pinged", timeout=20)
     check(r["desktop"] is True, r)
     pong = h.mock.wait_report(kind="pong", timeout=10)

@@ -9,7 +9,7 @@ import time
 
 from harness import check, run, scenario, wait_until
 
-from common import PANEL_PATH, app_env, calls_page
+from common import PANEL_PATH, app_env, calls_page, fake_program, on_path
 
 MIB = 1 << 20
 
@@ -83,14 +83,10 @@ def private_tmp(h):
 def recording_xdg_open(h):
     """An xdg-open first on PATH that appends its arguments, one a line, and
     "--" to a record file; gives the record's path and the PATH."""
-    folder = os.path.join(h.home, "bin")
-    os.makedirs(folder)
     record = os.path.join(h.home, "xdg-open.args")
-    program = os.path.join(folder, "xdg-open")
-    with open(program, "w") as f:
-        f.write("#!/bin/sh\n{ printf '%%s\\n' \"$@\"; echo --; } >> %s\n" % record)
-    os.chmod(program, 0o755)
-    return record, folder + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
+    folder = fake_program(h, "xdg-open",
+                          "#!/bin/sh\n{ printf '%%s\\n' \"$@\"; echo --; } >> %s\n" % record)
+    return record, on_path(folder)
 
 
 def recorded_runs(record):

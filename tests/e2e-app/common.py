@@ -1,5 +1,6 @@
 """What the program's scenarios share: the Panel address, its page, the
-environment the program runs with and the recording speech program."""
+environment the program runs with, the recording speech program and the
+scenario's own stand-in programs."""
 import json
 import os
 
@@ -53,6 +54,23 @@ def app_env(lang="en_US.UTF-8", **extra):
     env = {"LANG": lang, "LC_ALL": "", "LC_MESSAGES": "", "VEMRA_SHARED_SIGNIN": "0"}
     env.update(extra)
     return env
+
+
+def on_path(folder):
+    """A PATH with `folder` first, then this process's PATH."""
+    return folder + os.pathsep + os.environ.get("PATH", "/usr/bin:/bin")
+
+
+def fake_program(h, name, text):
+    """Writes the script `text` as the program `name` in the scenario's own
+    folder of programs (h.home/bin, made when missing); gives that folder."""
+    folder = os.path.join(h.home, "bin")
+    os.makedirs(folder, exist_ok=True)
+    program = os.path.join(folder, name)
+    with open(program, "w") as f:
+        f.write(text)
+    os.chmod(program, 0o755)
+    return folder
 
 
 def speech_runs(path):
