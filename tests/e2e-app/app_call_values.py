@@ -7,7 +7,8 @@ import subprocess
 
 from harness import check, run, scenario
 
-from common import FAKE_SPEECH, PANEL_PATH, app_env, calls_page, on_path, wait_runs
+from common import (FAKE_SPEECH, OUTCOME_JS, PANEL_PATH, app_env, calls_page, on_path,
+                    wait_runs)
 
 # Pashto (Afghanistan): its decimal point is U+066B, two bytes in UTF-8. The
 # test sandbox makes the locale in a folder of its own.
@@ -49,12 +50,8 @@ def numbers_read_alike_under_another_decimal_point(h):
 # The panel's protocol through the desktop bridge, which cuts a text to 400
 # UTF-16 units: here inside the emoji that follows 399 Persian characters.
 BRIDGE_JS = """
-<title>cut</title>
+<title>cut</title>""" + OUTCOME_JS + """
 <script>
-async function outcome(cmd, args) {
-  try { return {ok: await window.__SHELL__.invoke(cmd, args)}; }
-  catch (e) { return {error: String(e)}; }
-}
 window.addEventListener("message", async function (e) {
   if (!e.data || e.data.type !== "vemra.tts.pong") return;
   window.postMessage({type: "vemra.tts.speak", text: %s, lang: "fa-IR"}, "*");

@@ -6,16 +6,12 @@ import shutil
 
 from harness import check, run, scenario
 
-from common import (APP, FAKE_SPEECH, OTHER, PANEL, PANEL_PATH, app_env, on_path, speech_runs,
-                    wait_runs)
+from common import (APP, FAKE_SPEECH, OTHER, OUTCOME_JS, PANEL, PANEL_PATH, app_env, on_path,
+                    speech_runs, wait_runs)
 
 SPEAK_JS = """
-<title>speech</title>
+<title>speech</title>""" + OUTCOME_JS + """
 <script>
-async function outcome(cmd, args) {
-  try { return {ok: await window.__SHELL__.invoke(cmd, args)}; }
-  catch (e) { return {error: String(e)}; }
-}
 var pongs = 0;
 window.addEventListener("message", function (e) {
   if (e.data && e.data.type === "vemra.tts.pong") {

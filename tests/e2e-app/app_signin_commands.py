@@ -7,7 +7,7 @@ import time
 
 from harness import REPORT_URL, check, run, scenario, wait_until
 
-from common import APP, OTHER, PANEL, PANEL_PATH, calls_page
+from common import APP, OTHER, OUTCOME_JS, PANEL, PANEL_PATH, calls_page
 from signin_entry import (RESET_LINE, entry_clear, entry_lookup, entry_store, lock_path, marker,
                           marker_path, no_secret_in_output, signin_env as signin_env_keep,
                           signin_lines, wait_line)
@@ -278,11 +278,7 @@ def switched_off_the_commands_do_no_work(h):
 @scenario
 def another_process_holding_the_lock_makes_them_busy(h):
     route_signin(h)
-    h.mock.page(PANEL_PATH, """<title>panel</title><script>
-async function outcome(cmd, args) {
-  try { return {ok: await window.__SHELL__.invoke(cmd, args)}; }
-  catch (e) { return {error: String(e)}; }
-}
+    h.mock.page(PANEL_PATH, OUTCOME_JS + """<title>panel</title><script>
 (async function () {
   await gate("held");
   var t0 = Date.now();

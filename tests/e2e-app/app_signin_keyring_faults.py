@@ -9,6 +9,7 @@ import os
 import time
 
 from harness import check, run, scenario, wait_until
+from common import OUTCOME_JS
 from own_keyring import OwnKeyring
 from signin_entry import (DEEP_PATH, START, lock_path, marker, marker_path, no_secret_in_output,
                           signin_dir, signin_env, signin_lines)
@@ -22,12 +23,8 @@ OLD_MARKER = 77
 # Reports its address, then asks for the state, for both sign-outs and for a
 # new record from a ticket.
 PAGE = """
-<title>start</title>
+<title>start</title>""" + OUTCOME_JS + """
 <script>
-async function outcome(cmd, args) {
-  try { return {ok: await window.__SHELL__.invoke(cmd, args)}; }
-  catch (e) { return {error: String(e)}; }
-}
 (async function () {
   await report({kind: "start", href: location.href, panel: window.__VE_PANEL_URL});
   var out = {kind: "calls"};

@@ -23,14 +23,19 @@ report({kind: %s, href: location.href,
         types: [typeof window.__VE_PANEL_URL, typeof window.__VE_BOOT_LANG]});
 </script>"""
 
-# Runs page commands one after the other and reports every outcome.
-CALLS_JS = """
-<title>calls</title>
+# Gives a page outcome(cmd, args): {ok: the answer} or {error: the message}.
+OUTCOME_JS = """
 <script>
 async function outcome(cmd, args) {
   try { return {ok: await window.__SHELL__.invoke(cmd, args)}; }
   catch (e) { return {error: String(e)}; }
 }
+</script>"""
+
+# Runs page commands one after the other and reports every outcome.
+CALLS_JS = """
+<title>calls</title>""" + OUTCOME_JS + """
+<script>
 (async function () {
   var out = {kind: %s, href: location.href};
   var calls = %s;
