@@ -95,5 +95,8 @@ def speech_runs(path):
 
 
 def wait_runs(path, count, timeout=10.0):
-    return wait_until(lambda: len(speech_runs(path)) >= count and speech_runs(path),
-                      timeout, what="%d runs of spd-say" % count)
+    """The recorded runs, once there are at least `count`."""
+    def enough():
+        runs = speech_runs(path)
+        return len(runs) >= count and runs
+    return wait_until(enough, timeout, what="%d runs of spd-say" % count)
