@@ -70,16 +70,23 @@ def unreachable_start_address_shows_the_offline_page(h):
     check(text == OFFLINE_TEXT, text)
 
 
-@scenario
-def retry_goes_back_to_the_start_address(h):
-    # The panel's first load leaves for an unreachable address; the Offline
-    # page's retry, 10 s later, loads the Start address, not the failed one.
+def start_and_leave_for_nowhere(h):
+    """The program whose panel, once its first load has reported, leaves for
+    an unreachable address; the panel's next loads report "again"."""
     h.mock.page(PANEL_PATH, "<script>report({kind: 'first'}).then(function () {"
                 "location.href = %r; });</script>" % (APP + ":8444/gone"), times=1)
     h.mock.page(PANEL_PATH, globals_page("again"))
     app = h.start(env=app_env())
     h.mock.wait_report(kind="first", timeout=20)
     app.wait_window()
+    return app
+
+
+@scenario
+def retry_goes_back_to_the_start_address(h):
+    # The Offline page's retry, 10 s later, loads the Start address, not the
+    # failed one.
+    app = start_and_leave_for_nowhere(h)
     shows_offline_page(app, "after-leaving")
     r = h.mock.wait_report(kind="again", timeout=30)
     check(r["href"] == PANEL, r)
@@ -88,12 +95,7 @@ def retry_goes_back_to_the_start_address(h):
 
 @scenario
 def retry_button_loads_the_start_address(h):
-    h.mock.page(PANEL_PATH, "<script>report({kind: 'first'}).then(function () {"
-                "location.href = %r; });</script>" % (APP + ":8444/gone"), times=1)
-    h.mock.page(PANEL_PATH, globals_page("again"))
-    app = h.start(env=app_env())
-    h.mock.wait_report(kind="first", timeout=20)
-    app.wait_window()
+    app = start_and_leave_for_nowhere(h)
     press_retry(app, shows_offline_page(app, "before-retry"))
     r = h.mock.wait_report(kind="again", timeout=10)
     check(r["href"] == PANEL and r["panel"] == PANEL, r)
