@@ -92,11 +92,29 @@ void await_warm_up() {
     }
 }
 
-// Runs `call` on a thread of its own and waits for it at most kCallLimit. On
-// time-out the call is cancelled and left to end by itself (it owns copies of
-// everything it uses), and the caller gets a failure.
+using Service =
+    std::unique_ptr<SecretService, decltype([](SecretService* ss) { g_object_unref(ss); })>;
+
+// The service with an open session; libsecret makes it once per process and
+// hands the same one to every later caller.
+Outcome<Service> connect(GCancellable* cancellable) {
+    GError* error = nullptr;
+    SecretService* ss = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, &error);
+    if (ss == nullptr) {
+        return std::unexpected(from_gerror(error, "not reachable"));
+    }
+    return Service(ss);
+}
+
+// Connects and runs `call` on a thread of its own, and waits for it at most
+// kCallLimit; without a session bus nothing is started. On time-out the call
+// is cancelled and left to end by itself (it owns copies of everything it
+// uses), and the caller gets a failure.
 template <class T>
-Outcome<T> bounded(std::function<Outcome<T>(GCancellable*)> call) {
+Outcome<T> bounded(std::function<Outcome<T>(SecretService*, GCancellable*)> call) {
+    if (auto missing = session_bus_missing()) {
+        return std::unexpected(Error::failure(*missing));
+    }
     struct Shared {
         std::mutex mutex;
         std::condition_variable done;
@@ -108,7 +126,9 @@ Outcome<T> bounded(std::function<Outcome<T>(GCancellable*)> call) {
     try {
         std::thread([shared, call = std::move(call)] {
             await_warm_up();  // within the bound
-            Outcome<T> result = call(shared->cancellable);
+            auto ss = connect(shared->cancellable);
+            Outcome<T> result =
+                ss ? call(ss->get(), shared->cancellable) : std::unexpected(std::move(ss.error()));
             std::lock_guard lock(shared->mutex);
             shared->result.emplace(std::move(result));
             shared->done.notify_all();
@@ -129,18 +149,14 @@ using ItemList =
 
 // The items of (service, account), secrets loaded for the unlocked ones;
 // nothing is unlocked.
-Outcome<ItemList> find_items(const std::string& service, const std::string& account,
-                             SecretSearchFlags flags, GCancellable* cancellable) {
+Outcome<ItemList> find_items(SecretService* ss, const std::string& service,
+                             const std::string& account, SecretSearchFlags flags,
+                             GCancellable* cancellable) {
     GError* error = nullptr;
-    SecretService* ss = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, &error);
-    if (ss == nullptr) {
-        return std::unexpected(from_gerror(error, "not reachable"));
-    }
     GHashTable* attributes = secret_attributes_build(schema(), "service", service.c_str(),
                                                      "account", account.c_str(), nullptr);
     GList* items = secret_service_search_sync(ss, schema(), attributes, flags, cancellable, &error);
     g_hash_table_unref(attributes);
-    g_object_unref(ss);
     if (error != nullptr) {
         g_list_free_full(items, g_object_unref);
         return std::unexpected(from_gerror(error, "lookup failed"));
@@ -190,9 +206,10 @@ Outcome<void> replace_secret(const ItemList& items, const std::string& secret,
     return {};
 }
 
-Outcome<void> store_secret(const std::string& service, const std::string& account,
-                           const std::string& secret, GCancellable* cancellable) {
-    auto items = find_items(service, account, SECRET_SEARCH_ALL, cancellable);
+Outcome<void> store_secret(SecretService* ss, const std::string& service,
+                           const std::string& account, const std::string& secret,
+                           GCancellable* cancellable) {
+    auto items = find_items(ss, service, account, SECRET_SEARCH_ALL, cancellable);
     if (!items) {
         return std::unexpected(std::move(items.error()));
     }
@@ -200,14 +217,9 @@ Outcome<void> store_secret(const std::string& service, const std::string& accoun
         return replace_secret(*items, secret, cancellable);
     }
     GError* error = nullptr;
-    SecretService* ss = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, &error);
-    if (ss == nullptr) {
-        return std::unexpected(from_gerror(error, "not reachable"));
-    }
     // Storing into a locked collection would ask to unlock it.
     SecretCollection* collection = secret_collection_for_alias_sync(
         ss, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, cancellable, &error);
-    g_object_unref(ss);
     if (error != nullptr) {
         return std::unexpected(from_gerror(error, "store failed"));
     }
@@ -228,9 +240,9 @@ Outcome<void> store_secret(const std::string& service, const std::string& accoun
     return {};
 }
 
-Outcome<std::string> lookup_secret(const std::string& service, const std::string& account,
-                                   GCancellable* cancellable) {
-    auto items = find_items(service, account, SECRET_SEARCH_LOAD_SECRETS, cancellable);
+Outcome<std::string> lookup_secret(SecretService* ss, const std::string& service,
+                                   const std::string& account, GCancellable* cancellable) {
+    auto items = find_items(ss, service, account, SECRET_SEARCH_LOAD_SECRETS, cancellable);
     if (!items) {
         return std::unexpected(std::move(items.error()));
     }
@@ -242,14 +254,13 @@ Outcome<std::string> lookup_secret(const std::string& service, const std::string
     if (secret_item_get_locked(item)) {
         return std::unexpected(locked());
     }
-    SecretValue* value = secret_item_get_secret(item);
-    if (value == nullptr) {
+    Value value(secret_item_get_secret(item));
+    if (!value) {
         return std::unexpected(Error::failure("Secret Service: the secret was not loaded"));
     }
     gsize length = 0;
-    const gchar* data = secret_value_get(value, &length);
+    const gchar* data = secret_value_get(value.get(), &length);
     std::string secret(data != nullptr ? data : "", data != nullptr ? length : 0);
-    secret_value_unref(value);
     // A zero byte is valid UTF-8 (g_utf8_validate would refuse it): such a
     // text is a damaged record, not a store failure.
     if (!utf8::is_valid(secret)) {
@@ -258,9 +269,9 @@ Outcome<std::string> lookup_secret(const std::string& service, const std::string
     return secret;
 }
 
-Outcome<void> delete_secret(const std::string& service, const std::string& account,
-                            GCancellable* cancellable) {
-    auto items = find_items(service, account, SECRET_SEARCH_ALL, cancellable);
+Outcome<void> delete_secret(SecretService* ss, const std::string& service,
+                            const std::string& account, GCancellable* cancellable) {
+    auto items = find_items(ss, service, account, SECRET_SEARCH_ALL, cancellable);
     if (!items) {
         return std::unexpected(std::move(items.error()));
     }
@@ -285,32 +296,24 @@ class SecretServiceEntry final : public Entry {
         : service_(std::move(service)), account_(std::move(account)) {}
 
     Outcome<void> set_secret(std::string_view secret) override {
-        if (auto missing = session_bus_missing()) {
-            return std::unexpected(Error::failure(*missing));
-        }
-        return bounded<void>([service = service_, account = account_,
-                              secret = std::string(secret)](GCancellable* cancellable) {
-            return store_secret(service, account, secret, cancellable);
+        return bounded<void>([service = service_, account = account_, secret = std::string(secret)](
+                                 SecretService* ss, GCancellable* cancellable) {
+            return store_secret(ss, service, account, secret, cancellable);
         });
     }
 
     Outcome<std::string> get_secret() override {
-        if (auto missing = session_bus_missing()) {
-            return std::unexpected(Error::failure(*missing));
-        }
         return bounded<std::string>(
-            [service = service_, account = account_](GCancellable* cancellable) {
-                return lookup_secret(service, account, cancellable);
+            [service = service_, account = account_](SecretService* ss, GCancellable* cancellable) {
+                return lookup_secret(ss, service, account, cancellable);
             });
     }
 
     Outcome<void> delete_credential() override {
-        if (auto missing = session_bus_missing()) {
-            return std::unexpected(Error::failure(*missing));
-        }
-        return bounded<void>([service = service_, account = account_](GCancellable* cancellable) {
-            return delete_secret(service, account, cancellable);
-        });
+        return bounded<void>(
+            [service = service_, account = account_](SecretService* ss, GCancellable* cancellable) {
+                return delete_secret(ss, service, account, cancellable);
+            });
     }
 
   private:
@@ -344,13 +347,7 @@ class SecretServiceStore final : public Store {
         }
         try {
             std::thread([done] {
-                GError* error = nullptr;
-                SecretService* ss =
-                    secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
-                g_clear_error(&error);
-                if (ss != nullptr) {
-                    g_object_unref(ss);
-                }
+                (void)connect(nullptr);
                 done->set_value();
             }).detach();
         } catch (const std::system_error&) {
