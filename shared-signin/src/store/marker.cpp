@@ -1,8 +1,11 @@
+#include "vemra/signin/marker.hpp"
+
 #include <charconv>
 #include <string>
 
+#include "marker_file.hpp"
 #include "utf8/utf8.hpp"
-#include "vemra/signin/marker.hpp"
+#include "vemra/signin/dir.hpp"
 
 namespace vemra::signin {
 
@@ -32,6 +35,19 @@ std::int64_t parse_signed_out_at(std::string_view content) {
         return 0;
     }
     return value;
+}
+
+std::int64_t read_signed_out_at(const std::filesystem::path& dir) {
+    if (!is_private_signin_dir(dir)) {
+        return 0;
+    }
+    auto content = marker_file::read_regular(dir / kMarkerFileName);
+    return content ? parse_signed_out_at(*content) : 0;
+}
+
+std::expected<void, MarkerWriteError> write_signed_out_at(const std::filesystem::path& dir,
+                                                          std::int64_t value) {
+    return marker_file::write_regular(dir / kMarkerFileName, std::to_string(value) + "\n");
 }
 
 }  // namespace vemra::signin

@@ -1,7 +1,5 @@
 // The sign-out marker's file on POSIX systems.
 
-#include "vemra/signin/marker.hpp"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,25 +7,21 @@
 #include <cerrno>
 #include <string>
 
-#include "vemra/signin/dir.hpp"
+#include "marker_file.hpp"
 
-namespace vemra::signin {
+namespace vemra::signin::marker_file {
 
-std::int64_t read_signed_out_at(const std::filesystem::path& dir) {
-    if (!is_private_signin_dir(dir)) {
-        return 0;
-    }
-    const auto path = dir / kMarkerFileName;
+std::optional<std::string> read_regular(const std::filesystem::path& path) {
     // Non-blocking, and a regular file only: a FIFO in its place must not
     // hold up the sign-out watcher.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        return 0;
+        return std::nullopt;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return 0;
+        return std::nullopt;
     }
     std::string content;
     char chunk[256];
@@ -38,7 +32,7 @@ std::int64_t read_signed_out_at(const std::filesystem::path& dir) {
         }
         if (n < 0) {
             ::close(fd);
-            return 0;  // unreadable, such as a directory
+            return std::nullopt;  // unreadable, such as a directory
         }
         if (n == 0) {
             break;
@@ -46,7 +40,7 @@ std::int64_t read_signed_out_at(const std::filesystem::path& dir) {
         content.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    return parse_signed_out_at(content);
+    return content;
 }
 
 namespace {
@@ -59,9 +53,8 @@ bool is_other_than_regular(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::expected<void, MarkerWriteError> write_signed_out_at(const std::filesystem::path& dir,
-                                                          std::int64_t value) {
-    const auto path = dir / kMarkerFileName;
+std::expected<void, MarkerWriteError> write_regular(const std::filesystem::path& path,
+                                                    std::string_view text) {
     // O_NONBLOCK: opening a FIFO for writing would otherwise wait for a reader
     // (here it fails with ENXIO, or opens and is refused below). Truncated only
     // once it is known to be a regular file.
@@ -79,7 +72,6 @@ std::expected<void, MarkerWriteError> write_signed_out_at(const std::filesystem:
         ::close(fd);
         return std::unexpected(MarkerWriteError::Failed);
     }
-    std::string text = std::to_string(value) + "\n";
     std::string_view rest = text;
     bool ok = true;
     while (!rest.empty()) {
@@ -102,4 +94,4 @@ std::expected<void, MarkerWriteError> write_signed_out_at(const std::filesystem:
     return {};
 }
 
-}  // namespace vemra::signin
+}  // namespace vemra::signin::marker_file

@@ -5,10 +5,9 @@
 #include <string>
 
 #include "../common/win32_handle.hpp"
-#include "vemra/signin/dir.hpp"
-#include "vemra/signin/marker.hpp"
+#include "marker_file.hpp"
 
-namespace vemra::signin {
+namespace vemra::signin::marker_file {
 
 namespace {
 
@@ -24,34 +23,29 @@ bool is_regular(HANDLE file) {
 
 }  // namespace
 
-std::int64_t read_signed_out_at(const std::filesystem::path& dir) {
-    if (!is_private_signin_dir(dir)) {
-        return 0;
-    }
-    const auto path = dir / kMarkerFileName;
+std::optional<std::string> read_regular(const std::filesystem::path& path) {
     Handle file(CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.ok() || !is_regular(file.get())) {
-        return 0;
+        return std::nullopt;
     }
     std::string content;
     char chunk[256];
     for (;;) {
         DWORD n = 0;
         if (!ReadFile(file.get(), chunk, sizeof chunk, &n, nullptr)) {
-            return 0;
+            return std::nullopt;
         }
         if (n == 0) {
             break;
         }
         content.append(chunk, n);
     }
-    return parse_signed_out_at(content);
+    return content;
 }
 
-std::expected<void, MarkerWriteError> write_signed_out_at(const std::filesystem::path& dir,
-                                                          std::int64_t value) {
-    const auto path = dir / kMarkerFileName;
+std::expected<void, MarkerWriteError> write_regular(const std::filesystem::path& path,
+                                                    std::string_view text) {
     // Opened without truncating; emptied only once it is known to be a file.
     Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -68,7 +62,6 @@ std::expected<void, MarkerWriteError> write_signed_out_at(const std::filesystem:
     if (!SetEndOfFile(file.get())) {
         return std::unexpected(MarkerWriteError::Failed);
     }
-    const std::string text = std::to_string(value) + "\n";
     DWORD written = 0;
     if (!WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
         written != text.size()) {
@@ -77,4 +70,4 @@ std::expected<void, MarkerWriteError> write_signed_out_at(const std::filesystem:
     return {};
 }
 
-}  // namespace vemra::signin
+}  // namespace vemra::signin::marker_file
