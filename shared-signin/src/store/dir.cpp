@@ -1,8 +1,10 @@
+#include "vemra/signin/dir.hpp"
+
 #include <cstdint>
 #include <cstdio>
 
+#include "dir_system.hpp"
 #include "utf8/utf8.hpp"
-#include "vemra/signin/dir.hpp"
 
 namespace vemra::signin {
 
@@ -17,6 +19,15 @@ std::string signin_dir_name(std::optional<std::string_view> home) {
     char hex[9];
     std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
     return std::string("vemra-signin-") + hex;
+}
+
+std::filesystem::path signin_dir() {
+    if (auto dir = dir_system::env_path("VEMRA_SIGNIN_DIR")) {
+        return *dir;
+    }
+    auto runtime = dir_system::env_path("XDG_RUNTIME_DIR");
+    std::filesystem::path base = runtime ? *runtime : dir_system::temp_dir();
+    return base / signin_dir_name(dir_system::home());
 }
 
 }  // namespace vemra::signin

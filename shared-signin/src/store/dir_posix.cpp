@@ -8,13 +8,23 @@
 #include <cstring>
 #include <system_error>
 
+#include "dir_system.hpp"
+
 namespace vemra::signin {
 
-namespace {
+namespace dir_system {
 
-const char* env_value(const char* name) {
+std::optional<std::filesystem::path> env_path(const char* name) {
     const char* value = std::getenv(name);
-    return (value != nullptr && *value != '\0') ? value : nullptr;
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::filesystem::path(value);
+}
+
+std::optional<std::string> home() {
+    const char* value = std::getenv("HOME");
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
 std::filesystem::path temp_dir() {
@@ -26,21 +36,7 @@ std::filesystem::path temp_dir() {
     return path;
 }
 
-}  // namespace
-
-std::filesystem::path signin_dir() {
-    if (const char* dir = env_value("VEMRA_SIGNIN_DIR")) {
-        return std::filesystem::path(dir);
-    }
-    std::filesystem::path base;
-    if (const char* runtime = env_value("XDG_RUNTIME_DIR")) {
-        base = runtime;
-    } else {
-        base = temp_dir();
-    }
-    const char* home = std::getenv("HOME");
-    return base / signin_dir_name(home ? std::optional<std::string_view>(home) : std::nullopt);
-}
+}  // namespace dir_system
 
 std::optional<std::string> create_signin_dir(const std::filesystem::path& dir) {
     if (dir.empty()) {

@@ -6,18 +6,33 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include "../common/win32_text.hpp"
+#include "dir_system.hpp"
 #include "vemra/signin/dir.hpp"
 
 namespace vemra::signin {
 
-namespace {
+namespace dir_system {
 
-const wchar_t* env_value(const wchar_t* name) {
-    const wchar_t* value = _wgetenv(name);
-    return (value != nullptr && *value != L'\0') ? value : nullptr;
+std::optional<std::filesystem::path> env_path(const char* name) {
+    const std::string_view ascii(name);
+    const wchar_t* value = _wgetenv(std::wstring(ascii.begin(), ascii.end()).c_str());
+    if (value == nullptr || *value == L'\0') {
+        return std::nullopt;
+    }
+    return std::filesystem::path(value);
+}
+
+std::optional<std::string> home() {
+    const wchar_t* value = _wgetenv(L"HOME");
+    std::string text;
+    if (value == nullptr || !win32::to_utf8(value, text)) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 std::filesystem::path temp_dir() {
@@ -29,27 +44,7 @@ std::filesystem::path temp_dir() {
     return std::filesystem::path(std::wstring(buffer, length));
 }
 
-}  // namespace
-
-std::filesystem::path signin_dir() {
-    if (const wchar_t* dir = env_value(L"VEMRA_SIGNIN_DIR")) {
-        return std::filesystem::path(dir);
-    }
-    std::filesystem::path base;
-    if (const wchar_t* runtime = env_value(L"XDG_RUNTIME_DIR")) {
-        base = runtime;
-    } else {
-        base = temp_dir();
-    }
-    std::optional<std::string> home;
-    if (const wchar_t* value = _wgetenv(L"HOME")) {
-        std::string text;
-        if (win32::to_utf8(value, text)) {
-            home = std::move(text);
-        }
-    }
-    return base / signin_dir_name(home);
-}
+}  // namespace dir_system
 
 std::optional<std::string> create_signin_dir(const std::filesystem::path& dir) {
     if (dir.empty()) {
