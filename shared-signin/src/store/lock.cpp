@@ -46,7 +46,7 @@ std::expected<LockGuard, LockError> acquire_lock(const std::filesystem::path& di
             case lock_file::Attempt::Failed:
                 return std::unexpected(LockError::io(std::move(error)));
             case lock_file::Attempt::Exists:
-                if (lock_file::break_stale(dir, path)) {
+                if (lock_file::break_stale(path)) {
                     continue;  // retry at once
                 }
                 break;

@@ -14,14 +14,14 @@ enum class Attempt { Taken, Exists, Failed };
 // message in `error`.
 Attempt try_create(const std::filesystem::path& path, std::string& error);
 
-// Deletes the lock file at `path` (in `dir`) when it is stale: more than
+// Deletes the lock file at `path` when it is stale: more than
 // kStaleLockAge old, a modification time in the future or one that cannot be
 // read never being stale. Of two processes that found the same stale file,
 // the second never deletes the fresh file that the first has made since.
 // False when nothing was deleted.
-bool break_stale(const std::filesystem::path& dir, const std::filesystem::path& path);
+bool break_stale(const std::filesystem::path& path);
 
-// Deletes the file; false when it could not be deleted.
-bool remove(const std::filesystem::path& path) noexcept;
+// Deletes the file; one that cannot be deleted stays until it is stale.
+void remove(const std::filesystem::path& path) noexcept;
 
 }  // namespace vemra::signin::lock_file

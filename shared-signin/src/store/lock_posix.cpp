@@ -54,14 +54,14 @@ bool is_stale(const std::filesystem::path& path) {
 // Deletes a stale lock file. Two processes that both found the same stale
 // file could otherwise each delete one: the second, the fresh file that the
 // first has just made. So the file is judged again, and deleted, only while
-// holding a short flock of the directory, which a process that finds it
+// holding a short flock of its directory, which a process that finds it
 // taken does not wait for (the file is being broken; it tries again at its
 // next attempt). Other apps of the maker see the same file protocol.
-bool break_stale(const std::filesystem::path& dir, const std::filesystem::path& path) {
+bool break_stale(const std::filesystem::path& path) {
     if (!is_stale(path)) {
         return false;
     }
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
@@ -79,8 +79,8 @@ bool break_stale(const std::filesystem::path& dir, const std::filesystem::path& 
     return deleted;
 }
 
-bool remove(const std::filesystem::path& path) noexcept {
-    return ::unlink(path.c_str()) == 0;
+void remove(const std::filesystem::path& path) noexcept {
+    (void)::unlink(path.c_str());
 }
 
 }  // namespace vemra::signin::lock_file

@@ -61,7 +61,7 @@ Attempt try_create(const std::filesystem::path& path, std::string& error) {
 // broken, it tries again at its next attempt) while the holder's own delete
 // still can; the time of that very file is judged again, and that very file
 // is deleted through its handle.
-bool break_stale(const std::filesystem::path&, const std::filesystem::path& path) {
+bool break_stale(const std::filesystem::path& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
         !is_stale_time(data.ftLastWriteTime)) {
@@ -82,8 +82,8 @@ bool break_stale(const std::filesystem::path&, const std::filesystem::path& path
                                       sizeof disposition) != 0;
 }
 
-bool remove(const std::filesystem::path& path) noexcept {
-    return DeleteFileW(path.c_str()) != 0;
+void remove(const std::filesystem::path& path) noexcept {
+    (void)DeleteFileW(path.c_str());
 }
 
 }  // namespace vemra::signin::lock_file
