@@ -9,6 +9,7 @@
 
 #include "../common/win32_handle.hpp"
 #include "../common/win32_text.hpp"
+#include "../common/win32_time.hpp"
 #include "lock_file.hpp"
 #include "vemra/signin/lock.hpp"
 
@@ -16,17 +17,11 @@ namespace vemra::signin::lock_file {
 
 namespace {
 
-std::uint64_t file_time_units(const FILETIME& time) {
-    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
 // More than kStaleLockAge since `modified`; a time in the future is never
 // stale.
 bool is_stale_time(const FILETIME& modified) {
-    FILETIME now{};
-    GetSystemTimePreciseAsFileTime(&now);
-    const std::uint64_t then = file_time_units(modified);
-    const std::uint64_t current = file_time_units(now);
+    const std::uint64_t then = win32::file_time_units(modified);
+    const std::uint64_t current = win32::now_file_time_units();
     // File times count 100 ns.
     constexpr std::uint64_t kStaleUnits =
         std::chrono::duration_cast<std::chrono::nanoseconds>(kStaleLockAge).count() / 100;
