@@ -48,7 +48,7 @@ std::expected<bool, SigninFail> sign_out_shared(const SigninContext& context) {
     auto written = write_signed_out_at(context.dir, value);
     lock->release();
     if (!written && written.error() == MarkerWriteError::NotRegular) {
-        return std::unexpected(SigninFail::other(std::string(kMarkerNotRegular)));
+        return std::unexpected(SigninFail::other("io"));
     }
     return had_record;
 }

@@ -48,13 +48,10 @@ struct SigninFail {
     bool operator==(const SigninFail&) const = default;
 };
 
-// The word of a sign-out whose marker is not a regular file.
-inline constexpr std::string_view kMarkerNotRegular = "io";
-
 // Under the device lock: logout everywhere when a valid record was stored
 // (outcome ignored), delete the entry, advance the sign-out marker. Success
 // tells whether a valid record existed; fails with Busy or NoVault, or with
-// Other kMarkerNotRegular when something other than a regular file stands in
+// Other "io" when something other than a regular file stands in
 // the marker's place (the entry is deleted by then).
 std::expected<bool, SigninFail> sign_out_shared(const SigninContext& context);
 
