@@ -11,10 +11,15 @@
 
 #include "vemra/app/process.hpp"
 #include "vemra/app/process_win32.hpp"
+#include "win32_text.hpp"
 
 namespace vemra::app::proc {
 namespace {
 
+using signin::win32::system_message;
+using signin::win32::to_wide;
+
+// Lenient: an unpaired surrogate becomes U+FFFD.
 std::string utf8_of(std::wstring_view text) {
     if (text.empty())
         return {};
@@ -25,33 +30,6 @@ std::string utf8_of(std::wstring_view text) {
         WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
                             size, nullptr, nullptr);
     return out;
-}
-
-bool wide_of(std::string_view text, std::wstring& out) {
-    out.clear();
-    if (text.empty())
-        return true;
-    int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                   static_cast<int>(text.size()), nullptr, 0);
-    if (size <= 0)
-        return false;
-    out.resize(static_cast<std::size_t>(size));
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                        out.data(), size);
-    return true;
-}
-
-std::string system_text(DWORD code) {
-    wchar_t* buffer = nullptr;
-    DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string text = buffer ? utf8_of(std::wstring_view(buffer, length)) : std::string();
-    if (buffer)
-        LocalFree(buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    return text.empty() ? "Windows error " + std::to_string(code) : text;
 }
 
 bool needs_quotes(std::wstring_view arg) {
@@ -140,7 +118,7 @@ shell::Result<std::wstring> program_file(const std::wstring& name, Lookup lookup
         if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
             return candidate;
     }
-    return shell::fail(system_text(ERROR_FILE_NOT_FOUND));
+    return shell::fail(system_message(ERROR_FILE_NOT_FOUND));
 }
 
 // Starts argv with the given standard handles (all three inheritable, or
@@ -148,12 +126,12 @@ shell::Result<std::wstring> program_file(const std::wstring& name, Lookup lookup
 shell::Result<PROCESS_INFORMATION> start(const std::vector<std::string>& argv, Lookup lookup,
                                          HANDLE in, HANDLE out, HANDLE err) {
     if (argv.empty() || argv.front().empty())
-        return shell::fail(system_text(ERROR_FILE_NOT_FOUND));
+        return shell::fail(system_message(ERROR_FILE_NOT_FOUND));
     auto line = command_line(argv);
     if (!line)
         return shell::fail(line.error());
     std::wstring name;
-    wide_of(argv.front(), name);
+    to_wide(argv.front(), name);
     auto program = program_file(name, lookup);
     if (!program)
         return shell::fail(program.error());
@@ -194,7 +172,7 @@ shell::Result<PROCESS_INFORMATION> start(const std::vector<std::string>& argv, L
     if (have_list)
         DeleteProcThreadAttributeList(attributes);
     if (!ok)
-        return shell::fail(system_text(code));
+        return shell::fail(system_message(code));
     CloseHandle(process.hThread);
     return process;
 }
@@ -226,7 +204,7 @@ shell::Result<StdHandles> std_handles(Output output) {
         h.out = open_null(GENERIC_WRITE);
         h.err = open_null(GENERIC_WRITE);
         if (!h.out || !h.err)
-            return shell::fail(system_text(GetLastError()));
+            return shell::fail(system_message(GetLastError()));
     } else {
         copy(STD_OUTPUT_HANDLE, h.out);
         copy(STD_ERROR_HANDLE, h.err);
@@ -240,7 +218,7 @@ shell::Result<std::wstring> command_line(const std::vector<std::string>& argv) {
     std::wstring line;
     for (std::size_t i = 0; i < argv.size(); ++i) {
         std::wstring arg;
-        if (!wide_of(argv[i], arg))
+        if (!to_wide(argv[i], arg))
             return shell::fail("an argument is not valid UTF-8");
         if (i > 0)
             line += L' ';
@@ -272,13 +250,13 @@ shell::Result<std::string> capture_output(const std::vector<std::string>& argv, 
     Handle read_end;
     Handle write_end;
     if (!CreatePipe(read_end.out(), write_end.out(), &inherit, 0))
-        return shell::fail(system_text(GetLastError()));
+        return shell::fail(system_message(GetLastError()));
     // This process's end stays with it.
     SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
     Handle in = open_null(GENERIC_READ);
     Handle err = open_null(GENERIC_WRITE);
     if (!in || !err)
-        return shell::fail(system_text(GetLastError()));
+        return shell::fail(system_message(GetLastError()));
     auto process = start(argv, lookup, in.get(), write_end.get(), err.get());
     write_end.reset();
     if (!process)
@@ -302,7 +280,7 @@ shell::Result<std::string> capture_output(const std::vector<std::string>& argv, 
     }
     wait_for(owned.get());
     if (read_error)
-        return shell::fail(system_text(read_error));
+        return shell::fail(system_message(read_error));
     return out;
 }
 
@@ -323,7 +301,7 @@ shell::Result<std::string> own_executable() {
     for (;;) {
         const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
         if (n == 0)
-            return shell::fail(system_text(GetLastError()));
+            return shell::fail(system_message(GetLastError()));
         if (n < buf.size()) {
             buf.resize(n);
             return utf8_of(buf);
