@@ -67,4 +67,14 @@ std::expected<std::optional<SharedRecord>, std::string> read_shared_record(
     return parse_shared_record(*secret);
 }
 
+std::expected<void, std::string> write_shared_record(const CredentialTarget& target,
+                                                     std::string_view user_id,
+                                                     std::string_view refresh_token) {
+    auto record = SharedRecord::make(user_id, refresh_token);
+    if (!record) {
+        return std::unexpected(std::string("not a valid record"));
+    }
+    return vault_put(target, record->to_json());
+}
+
 }  // namespace vemra::signin

@@ -29,10 +29,7 @@ Steps store_session(const signin::SigninContext& context, std::string_view ticke
     auto session = signin::sso_client_session(context.client, ticket);
     if (!session)
         return std::unexpected(net_fail_status(session.error()));
-    auto record = signin::SharedRecord::make(session->user_id, session->refresh_token);
-    if (!record)
-        return std::unexpected(SigninFail::no_vault());
-    if (!signin::vault_put(context.credential, record->to_json()))
+    if (!signin::write_shared_record(context.credential, session->user_id, session->refresh_token))
         return std::unexpected(SigninFail::no_vault());
     return {};
 }

@@ -56,10 +56,8 @@ std::expected<std::string, StartSigninStatus> sign_in_at_start(const signin::Sig
         return std::unexpected(StartSigninStatus::Offline);
     }
 
-    auto renewed = signin::SharedRecord::make(record.user_id, renewed_reply->refresh_token);
-    if (!renewed)
-        return std::unexpected(StartSigninStatus::NoVault);
-    if (!signin::vault_put(context.credential, renewed->to_json()))
+    if (!signin::write_shared_record(context.credential, record.user_id,
+                                     renewed_reply->refresh_token))
         return std::unexpected(StartSigninStatus::NoVault);
 
     auto ticket = signin::sso_ticket(context.client, renewed_reply->token);

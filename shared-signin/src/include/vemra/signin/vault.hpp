@@ -42,4 +42,11 @@ std::expected<void, std::string> vault_delete(const CredentialTarget& target);
 std::expected<std::optional<SharedRecord>, std::string> read_shared_record(
     const CredentialTarget& target);
 
+// Stores a new record (SharedRecord::make) as the entry's secret; fails when
+// the user id or the refresh token is not valid, or with the store's failure
+// text.
+std::expected<void, std::string> write_shared_record(const CredentialTarget& target,
+                                                     std::string_view user_id,
+                                                     std::string_view refresh_token);
+
 }  // namespace vemra::signin
