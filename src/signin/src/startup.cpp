@@ -47,32 +47,27 @@ std::expected<std::string, StartSigninStatus> sign_in_at_start(const signin::Sig
         return std::unexpected(StartSigninStatus::NoRecord);
     const signin::SharedRecord& record = **stored;
 
-    auto renewed_reply = signin::auth_refresh(context.client, record.refresh_token);
-    if (!renewed_reply) {
-        if (renewed_reply.error() == NetFail::Refused) {
+    // A refused call ends the shared record; any other failure keeps it.
+    auto net_failure = [&](NetFail fail) {
+        if (fail == NetFail::Refused) {
             (void)signin::vault_delete(context.credential);
             return std::unexpected(StartSigninStatus::Refused);
         }
         return std::unexpected(StartSigninStatus::Offline);
-    }
+    };
 
-    if (!signin::write_shared_record(context.credential, record.user_id,
-                                     renewed_reply->refresh_token))
+    auto renewed = signin::auth_refresh(context.client, record.refresh_token);
+    if (!renewed)
+        return net_failure(renewed.error());
+    if (!signin::write_shared_record(context.credential, record.user_id, renewed->refresh_token))
         return std::unexpected(StartSigninStatus::NoVault);
 
-    auto ticket = signin::sso_ticket(context.client, renewed_reply->token);
-    if (!ticket) {
-        if (ticket.error() == NetFail::Refused) {
-            (void)signin::vault_delete(context.credential);
-            return std::unexpected(StartSigninStatus::Refused);
-        }
-        return std::unexpected(StartSigninStatus::Offline);
-    }
+    auto ticket = signin::sso_ticket(context.client, renewed->token);
+    if (!ticket)
+        return net_failure(ticket.error());
 
-    std::string handoff = signin::session_url(context.client.config().web_origin, *ticket,
-                                              signin::next_path(start_address));
-    lock->release();
-    return handoff;
+    return signin::session_url(context.client.config().web_origin, *ticket,
+                               signin::next_path(start_address));
 }
 
 std::optional<std::string> start_signin_with(const signin::SigninContext& context,
