@@ -23,6 +23,20 @@ bool blank(std::string_view text) {
     return utf8::trim_white_space(text).empty();
 }
 
+// The failure of a job for a failed web call: Refused for 401/403, Other
+// "unavailable" or "bad-reply".
+SigninFail net_fail_status(signin::NetFail fail) {
+    switch (fail) {
+        case signin::NetFail::Refused:
+            return SigninFail::refused();
+        case signin::NetFail::Unavailable:
+            return SigninFail::other("unavailable");
+        case signin::NetFail::BadReply:
+            break;
+    }
+    return SigninFail::other("bad-reply");
+}
+
 // The client session for the ticket, stored as a new shared record. Only the
 // session's user id and refresh token are kept.
 Steps store_session(const signin::SigninContext& context, std::string_view ticket) {
@@ -56,16 +70,19 @@ Steps adopt_steps(const signin::SigninContext& context, std::string_view ticket)
     return store_session(context, ticket);
 }
 
+// The log line and the result of a failed job: the failure's word.
+JobResult failed(std::string_view prefix, const SigninFail& fail) {
+    std::string word = fail.word();
+    signin::log_line(std::string(prefix) + word);
+    return std::unexpected(std::move(word));
+}
+
 // The log line and the result of a mint or adopt job whose lock, context and
 // secret text are gone.
 JobResult finish_store(std::string_view prefix, const Steps& steps) {
-    std::string line(prefix);
-    if (!steps) {
-        std::string word = steps.error().word();
-        signin::log_line(line + word);
-        return std::unexpected(std::move(word));
-    }
-    signin::log_line(line + "shared record written");
+    if (!steps)
+        return failed(prefix, steps.error());
+    signin::log_line(std::string(prefix) + "shared record written");
     return true;
 }
 
@@ -84,18 +101,6 @@ JobResult store_job(std::string_view prefix, StepsFn steps, std::filesystem::pat
 
 }  // namespace
 
-SigninFail net_fail_status(signin::NetFail fail) {
-    switch (fail) {
-        case signin::NetFail::Refused:
-            return SigninFail::refused();
-        case signin::NetFail::Unavailable:
-            return SigninFail::other("unavailable");
-        case signin::NetFail::BadReply:
-            break;
-    }
-    return SigninFail::other("bad-reply");
-}
-
 JobResult mint_shared_record(std::filesystem::path dir, std::string access) {
     return store_job("mint: ", mint_steps, std::move(dir), std::move(access));
 }
@@ -109,11 +114,8 @@ JobResult forget_shared_record(std::filesystem::path dir) {
         signin::SigninContext context = job_context(std::move(dir));
         return signin::sign_out_shared(context);
     }();
-    if (!outcome) {
-        std::string word = outcome.error().word();
-        signin::log_line("forget: " + word);
-        return std::unexpected(std::move(word));
-    }
+    if (!outcome)
+        return failed("forget: ", outcome.error());
     signin::log_line(*outcome ? "forget: record removed" : "forget: no record");
     return *outcome;
 }

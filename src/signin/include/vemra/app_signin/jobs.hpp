@@ -15,10 +15,6 @@ namespace vemra::app_signin {
 // What a job gives: its flag, or the status word of its failure.
 using JobResult = std::expected<bool, std::string>;
 
-// The failure of a sign-in job for a failed web call: Refused for 401/403,
-// Other "unavailable" or "bad-reply".
-signin::SigninFail net_fail_status(signin::NetFail fail);
-
 // The page's access token for a ticket, the ticket for a client session,
 // and the session's user id and refresh token stored as a new shared record
 // under the device lock. True, or "bad-token" for a blank token (no lock, no
