@@ -36,19 +36,10 @@ class Calls : public SigninTest {
                                    const std::shared_ptr<fakes::Window>& window) {
         auto promise = std::make_shared<std::promise<std::string>>();
         auto future = promise->get_future();
-        shell::Invocation inv{
-            .app = shell::AppHandle(std::make_shared<fakes::App>()),
-            .window = window ? std::optional(shell::Window(window)) : std::nullopt,
-            .webview_label = window ? window->label() : std::string(),
-            .command = command,
-            .body = std::move(args),
-            .origin = {},
-            .grants = {},
-            .reply = shell::Reply(command,
-                                  [promise](bool ok, std::string text) {
-                                      promise->set_value(ok ? text : "error: " + text);
-                                  }),
-        };
+        shell::Invocation inv =
+            fakes::call(command, std::move(args), window, [promise](bool ok, std::string text) {
+                promise->set_value(ok ? text : "error: " + text);
+            });
         EXPECT_TRUE(vemra::app::dispatch_command(inv)) << command;
         return future;
     }

@@ -466,11 +466,12 @@ std::pair<bool, std::string> run_task(std::string command, Json body,
                                       std::shared_ptr<fakes::Window> window,
                                       std::shared_ptr<fakes::App> app) {
     std::promise<std::pair<bool, std::string>> done;
-    auto answer = std::make_shared<fakes::Answer>();
-    shell::Invocation inv = fakes::call(command, std::move(body), window, answer, app);
-    inv.reply = shell::Reply(command, [&done](bool ok, std::string text) {
-        done.set_value({ok, std::move(text)});
-    });
+    shell::Invocation inv = fakes::call(
+        command, std::move(body), window,
+        [&done](bool ok, std::string text) {
+            done.set_value({ok, std::move(text)});
+        },
+        app);
     EXPECT_TRUE(dispatch_command(inv));
     auto future = done.get_future();
     if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
