@@ -414,22 +414,13 @@ TEST(Ready, AnswersNullOnTheOwnPageOnly) {
 // one report file there, and the runs' ends are waited for through /proc.
 class InstanceStarts {
   public:
-    InstanceStarts() {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "vemra-starts-XXXXXX").string();
-        if (mkdtemp(tmpl.data()) != nullptr)
-            dir_ = tmpl;
-        output_.set("json:" + dir_.string() + "/");
-    }
-    ~InstanceStarts() { std::filesystem::remove_all(dir_); }
-
     // The runs so far, once every started one has ended (or after 10 s).
     std::size_t ended() const {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (running() && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_FALSE(running()) << "a new instance is still running";
-        auto files = std::filesystem::directory_iterator(dir_);
+        auto files = std::filesystem::directory_iterator(dir_.path());
         return static_cast<std::size_t>(std::distance(begin(files), end(files)));
     }
 
@@ -454,9 +445,9 @@ class InstanceStarts {
         return false;
     }
 
-    std::filesystem::path dir_;
+    fakes::TempDir dir_{"vemra-starts"};
     fakes::EnvVar filter_{"GTEST_FILTER", "-*"};
-    fakes::EnvVar output_{"GTEST_OUTPUT"};
+    fakes::EnvVar output_{"GTEST_OUTPUT", "json:" + dir_.path().string() + "/"};
 };
 
 TEST(OpenAppWindow, RefusesBeforeStartingAnything) {
