@@ -226,7 +226,7 @@ TEST_F(DeviceLock, BreakingAStaleLockNeverRemovesALiveOne) {
 }
 
 TEST_F(DeviceLock, WaiterGetsTheLockWhenTheHolderReleases) {
-    Child holder({"acquire", dir_.string(), "0", "600", "0"});
+    Child holder({"acquire", dir_.string(), "0", "600"});
     ASSERT_EQ(holder.read_line(seconds(5)), "ok");
     auto lock = acquire_lock(dir_, seconds(3));
     EXPECT_TRUE(lock.has_value());

@@ -1,8 +1,7 @@
 // A small program the tests run as another process:
-//   acquire DIR TIMEOUT_MS HOLD_MS START_AT_MS
-//       waits until the wall-clock time START_AT_MS, tries the device lock,
-//       prints "ok", "busy" or "io", holds a taken lock HOLD_MS, releases it;
-//       exit code 0, 1 or 2.
+//   acquire DIR TIMEOUT_MS HOLD_MS
+//       tries the device lock, prints "ok", "busy" or "io", holds a taken
+//       lock HOLD_MS, releases it; exit code 0, 1 or 2.
 //   race DIR GO RELEASE
 //                 prints "ready", waits until the file GO exists, tries the
 //                 device lock without waiting, prints "ok", "busy" or "io",
@@ -44,7 +43,6 @@
 #include <thread>
 #include <vector>
 
-#include "vemra/signin/clock.hpp"
 #include "vemra/signin/lock.hpp"
 #include "vemra/signin/signin.hpp"
 #include "vemra/signin/vault.hpp"
@@ -53,10 +51,7 @@ using namespace vemra::signin;
 
 namespace {
 
-int acquire(const char* dir, long timeout_ms, long hold_ms, long long start_at) {
-    while (now_ms() < start_at) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+int acquire(const char* dir, long timeout_ms, long hold_ms) {
     auto lock = acquire_lock(dir, std::chrono::milliseconds(timeout_ms));
     if (!lock) {
         bool busy = lock.error().kind == LockError::Kind::Busy;
@@ -222,8 +217,8 @@ int sign_out(const char* dir, const char* service, const char* origin) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::string command = argc > 1 ? argv[1] : "";
-    if (command == "acquire" && argc == 6) {
-        return acquire(argv[2], std::atol(argv[3]), std::atol(argv[4]), std::atoll(argv[5]));
+    if (command == "acquire" && argc == 5) {
+        return acquire(argv[2], std::atol(argv[3]), std::atol(argv[4]));
     }
     if (command == "race" && argc == 5) {
         return race(argv[2], argv[3], argv[4]);
