@@ -1,8 +1,8 @@
 // The shared record in a real gnome-keyring that is locked, or that stops
-// answering: every read is a store failure, never "no entry", and ends within
-// the store's bound without asking to unlock; a sign-out that cannot read or
-// delete the record fails with "no-vault" and leaves the record, the marker
-// and the lock as they were.
+// answering: every read (and, locked, every store and delete) is a store
+// failure, never "no entry", and ends within the store's bound without asking
+// to unlock; a sign-out that cannot read or delete the record fails with
+// "no-vault" and leaves the record, the marker and the lock as they were.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -88,8 +88,10 @@ class KeyringFaults : public ::testing::Test {
 TEST_F(KeyringFaults, LockedCollectionIsAStoreFailureAtOnce) {
     ASSERT_TRUE(keyring_->lock_default_collection());
     milliseconds took{};
-    EXPECT_EQ(run({"read", kService}, &took), "failure");
-    EXPECT_LT(took, milliseconds(3000)) << "no unlock prompt is waited for";
+    for (const char* command : {"read", "store", "delete"}) {
+        EXPECT_EQ(run({command, kService}, &took), "failure") << command;
+        EXPECT_LT(took, milliseconds(3000)) << command << ": no unlock prompt is waited for";
+    }
 
     EXPECT_EQ(sign_out(&took), "no-vault");
     EXPECT_LT(took, milliseconds(3000));

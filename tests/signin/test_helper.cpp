@@ -19,19 +19,16 @@
 //   store SERVICE stores a valid record of SERVICE; prints "ok" or "failure".
 //   read SERVICE  reads the record of SERVICE; prints "record", "no-record" or
 //                 "failure".
+//   delete SERVICE
+//                 deletes the entry of SERVICE; prints "ok" or "failure".
 //   sign-out DIR SERVICE ORIGIN
 //                 signs out of the shared sign-in of SERVICE with the sign-in
 //                 directory DIR and the web origin ORIGIN; prints "record
 //                 removed", "no record" or the failure's word.
 //   vault SERVICE stores, reads and deletes an entry of SERVICE and prints one
 //                 line per step: "ok", "no-entry" or "failure".
-//   locked SERVICE  stores a record of SERVICE, locks the default collection
-//                 and prints what reading, storing and deleting then give:
-//                 "stored", "locked", then "read <word>", "put <word>" and
-//                 "delete <word>" ("ok", "no-record" or "failure").
 
 #include <fcntl.h>
-#include <libsecret/secret.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,54 +144,16 @@ int vault(const char* service) {
     return 0;
 }
 
-// Locks the Secret Service's default collection; no prompt is needed for that.
-bool lock_default_collection() {
-    GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
-    if (service == nullptr) {
-        return false;
-    }
-    SecretCollection* collection = secret_collection_for_alias_sync(
-        service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
-    bool ok = false;
-    if (collection != nullptr) {
-        GList objects{collection, nullptr, nullptr};
-        GList* done = nullptr;
-        ok = secret_service_lock_sync(service, &objects, nullptr, &done, &error) && done != nullptr;
-        g_list_free_full(done, g_object_unref);
-        g_object_unref(collection);
-    }
-    if (error != nullptr) {
-        g_error_free(error);
-    }
-    g_object_unref(service);
-    return ok;
-}
-
-int locked(const char* service) {
-    CredentialTarget target{service, "shared"};
-    const std::string record = SharedRecord{1, "u1", "abcdefghij012345", 1}.to_json();
-    if (!vault_put(target, record)) {
-        std::printf("not stored\n");
-        return 1;
-    }
-    std::printf("stored\n");
-    if (!lock_default_collection()) {
-        std::printf("not locked\n");
-        return 1;
-    }
-    std::printf("locked\n");
-    auto read = read_shared_record(target);
-    std::printf("read %s\n", !read ? "failure" : read->has_value() ? "ok" : "no-record");
-    std::printf("put %s\n", vault_put(target, record) ? "ok" : "failure");
-    std::printf("delete %s\n", vault_delete(target) ? "ok" : "failure");
-    return 0;
-}
-
 int store_record(const char* service) {
     auto put = vault_put(CredentialTarget{service, "shared"},
                          SharedRecord{1, "u1", "abcdefghij012345", 1}.to_json());
     std::printf("%s\n", put ? "ok" : "failure");
+    return 0;
+}
+
+int delete_record(const char* service) {
+    auto deleted = vault_delete(CredentialTarget{service, "shared"});
+    std::printf("%s\n", deleted ? "ok" : "failure");
     return 0;
 }
 
@@ -243,17 +202,17 @@ int main(int argc, char** argv) {
     if (command == "read" && argc == 3) {
         return read_record(argv[2]);
     }
+    if (command == "delete" && argc == 3) {
+        return delete_record(argv[2]);
+    }
     if (command == "sign-out" && argc == 5) {
         return sign_out(argv[2], argv[3], argv[4]);
     }
     if (command == "vault" && argc == 3) {
         return vault(argv[2]);
     }
-    if (command == "locked" && argc == 3) {
-        return locked(argv[2]);
-    }
     std::fprintf(stderr,
                  "usage: signin_test_helper "
-                 "acquire|race|hold|stale-race|store|read|sign-out|vault|locked ...\n");
+                 "acquire|race|hold|stale-race|store|read|delete|sign-out|vault ...\n");
     return 64;
 }
