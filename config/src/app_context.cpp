@@ -1,9 +1,9 @@
 #include <map>
 #include <string>
 
-#include "vemra/fatal.hpp"
 #include "vemra/config/app_context.hpp"
 #include "vemra/config/permissions.hpp"
+#include "vemra/fatal.hpp"
 
 namespace vemra::config {
 
@@ -17,6 +17,8 @@ std::map<std::string, shell::PermissionManifest> permission_manifests() {
     return manifests;
 }
 
+}  // namespace
+
 shell::AccessTable access_table() {
     auto table = shell::resolve_capability(permission_manifests(), app_capability());
     if (!table) {
@@ -27,8 +29,6 @@ shell::AccessTable access_table() {
     table->has_app_manifest = true;
     return std::move(*table);
 }
-
-}  // namespace
 
 shell::ApplicationContext build_app_context(shell::Assets embedded) {
     shell::Config config = app_config();

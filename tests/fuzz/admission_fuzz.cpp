@@ -22,7 +22,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +34,7 @@
 #include "shell/assets.hpp"
 #include "shell/page_call.hpp"
 #include "vemra/build_settings.hpp"
+#include "vemra/config/app_context.hpp"
 #include "vemra/config/permissions.hpp"
 
 namespace {
@@ -43,16 +43,7 @@ using fuzz_check::require;
 using shell::Json;
 
 const shell::AccessTable& program_table() {
-    static const shell::AccessTable table = [] {
-        std::map<std::string, shell::PermissionManifest> manifests;
-        manifests.emplace(std::string(shell::kAppManifestKey), vemra::config::app_manifest());
-        manifests.merge(shell::builtin_manifests());
-        auto resolved =
-            shell::resolve_capability(std::move(manifests), vemra::config::app_capability());
-        require(resolved.has_value(), "the program's capability does not resolve");
-        resolved->has_app_manifest = true;
-        return std::move(*resolved);
-    }();
+    static const shell::AccessTable table = vemra::config::access_table();
     return table;
 }
 

@@ -23,11 +23,15 @@ shell::Icon default_window_icon();
 // Brotli-compressed. Made by main and handed to build_app_context.
 shell::Assets embedded_assets();
 
+// The access table: the program's manifest and the shell's built-in ones,
+// with the capability resolved against them; as the program has a manifest of
+// its own, every call is checked. A capability that does not resolve is a
+// fatal stop.
+shell::AccessTable access_table();
+
 // The complete context: configuration, the given assets (moved in unchanged),
-// the default window icon, the package information, the access table (the
-// program's manifest and the shell's built-in ones, with the capability
-// resolved against them) and the shell's page API script. A capability that
-// does not resolve is a fatal stop.
+// the default window icon, the package information, the access table and the
+// shell's page API script.
 shell::ApplicationContext build_app_context(shell::Assets embedded);
 
 }  // namespace vemra::config
