@@ -2,56 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "acl_fixture.hpp"
 #include "shell/acl.hpp"
 
 namespace {
 
-using shell::AccessTable;
+using acl_fixture::capability;
+using acl_fixture::manifests;
 using shell::CallOrigin;
-using shell::Capability;
-using shell::PermissionManifest;
-
-shell::Permission allow(const std::string& command) {
-    std::string id = command;
-    for (char& c : id)
-        if (c == '_')
-            c = '-';
-    return {"allow-" + id, std::nullopt, {command}, {}};
-}
-
-shell::Permission deny(const std::string& command) {
-    std::string id = command;
-    for (char& c : id)
-        if (c == '_')
-            c = '-';
-    return {"deny-" + id, std::nullopt, {}, {command}};
-}
-
-// A small program manifest: three commands with allow and deny permissions,
-// and one set.
-std::map<std::string, PermissionManifest> manifests() {
-    PermissionManifest app;
-    for (const char* command : {"tts_speak", "tts_stop", "vemra_window_ctl"}) {
-        auto a = allow(command);
-        auto d = deny(command);
-        app.permissions.emplace(a.identifier, a);
-        app.permissions.emplace(d.identifier, d);
-    }
-    app.sets.emplace(
-        "speech", shell::PermissionSet{"speech", "speech", {"allow-tts-speak", "allow-tts-stop"}});
-    auto all = shell::builtin_manifests();
-    all.emplace(std::string(shell::kAppManifestKey), std::move(app));
-    return all;
-}
-
-Capability capability(std::vector<std::string> permissions) {
-    Capability c;
-    c.windows = {"main", "vemra-battle-*", "private-*"};
-    c.local = true;
-    c.remote = {"https://app.vemra.test", "https://yelk.vemra.test", "https://*.vemra.test"};
-    c.permissions = std::move(permissions);
-    return c;
-}
 
 CallOrigin remote(const char* address) {
     auto url = weburl::parse(address);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../main/fakes.hpp"
+#include "acl_fixture.hpp"
 #include "shell/page_call.hpp"
 
 namespace {
@@ -21,20 +22,9 @@ constexpr const char* kApp = "https://app.vemra.test";
 // The program's grants: its windows on its own pages and on https pages of
 // the platform, the shell's default set and two commands of its own.
 shell::AccessTable access_table() {
-    auto manifests = shell::builtin_manifests();
-    shell::PermissionManifest app;
-    for (const char* command : {"tts_speak", "tts_stop"}) {
-        std::string id = std::string("allow-") + command;
-        id[id.find('_')] = '-';
-        app.permissions.emplace(id, shell::Permission{id, std::nullopt, {command}, {}});
-    }
-    manifests.emplace(std::string(shell::kAppManifestKey), std::move(app));
-    shell::Capability cap;
-    cap.windows = {"main", "vemra-battle-*", "private-*"};
-    cap.local = true;
-    cap.remote = {kApp, "https://yelk.vemra.test", "https://*.vemra.test"};
-    cap.permissions = {"core:default", "allow-tts-speak", "allow-tts-stop"};
-    auto table = shell::resolve_capability(std::move(manifests), cap);
+    auto table = shell::resolve_capability(
+        acl_fixture::manifests(),
+        acl_fixture::capability({"core:default", "allow-tts-speak", "allow-tts-stop"}));
     EXPECT_TRUE(table.has_value()) << table.error();
     return std::move(*table);
 }
