@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "invocation.hpp"
 #include "shell/invoke.hpp"
 
 namespace {
@@ -23,19 +24,9 @@ struct Case {
 };
 
 Invocation make_invocation(const char* body) {
-    Invocation inv{.app = shell::AppHandle(nullptr),
-                   .window = std::nullopt,
-                   .webview_label = "main",
-                   .command = "tts_speak",
-                   .body = Json{},
-                   .origin = "https://app.vemra.test",
-                   .grants = {},
-                   .reply = {}};
     if (body)
-        inv.body = Json::parse(body);
-    else
-        inv.body = std::vector<std::uint8_t>{1, 2, 3};
-    return inv;
+        return shell_test::invocation(Json::parse(body));
+    return shell_test::invocation(std::vector<std::uint8_t>{1, 2, 3});
 }
 
 template <class T>

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "invocation.hpp"
 #include "shell/invoke.hpp"
 #include "shell/json.hpp"
 
@@ -100,15 +101,7 @@ TEST_F(UnderAnotherDecimalPoint, NumbersReadAsWritten) {
     EXPECT_EQ((*value)["e"].get<double>(), -0.0025);
     EXPECT_EQ((*value)["n"].get<int>(), 42);
 
-    shell::Invocation inv{.app = shell::AppHandle(nullptr),
-                          .window = std::nullopt,
-                          .webview_label = "main",
-                          .command = "tts_speak",
-                          .body = *value,
-                          .origin = "https://app.vemra.test",
-                          .grants = {},
-                          .reply = {}};
-    auto rate = shell::args::optional_f32(inv, "rate");
+    auto rate = shell::args::optional_f32(shell_test::invocation(*value), "rate");
     ASSERT_TRUE(rate.has_value());
     EXPECT_EQ(*rate, 1.5f);
 }
