@@ -74,22 +74,36 @@ TEST(Json, MembersKeepTheOrderRead) {
     EXPECT_EQ(shell::dump_json(*value), R"({"z":1,"a":{"y":2,"b":3},"m":[{"q":1,"c":2}]})");
 }
 
-// The process runs under ps_AF.UTF-8, whose decimal point is the two bytes of
-// U+066B, as GTK sets it from a user's environment. The locale is made by the
-// test sandbox in $VEMRA_TEST_LOCPATH.
+// The process runs under a locale whose decimal point is not ".", as GTK sets
+// it from a user's environment: ps_AF.UTF-8, whose decimal point is the two
+// bytes of U+066B, made by the test sandbox in $VEMRA_TEST_LOCPATH; on Windows
+// German, whose decimal point is a comma (the Windows form of the "C" locale
+// scope).
+#ifdef _WIN32
+constexpr const char* kLocale = "German_Germany.1252";
+constexpr const char* kPoint = ",";
+#else
+constexpr const char* kLocale = "ps_AF.UTF-8";
+constexpr const char* kPoint = "\xD9\xAB";
+#endif
+
 class UnderAnotherDecimalPoint : public ::testing::Test {
   protected:
     void SetUp() override {
+#ifndef _WIN32
         const char* path = std::getenv("VEMRA_TEST_LOCPATH");
         ASSERT_NE(path, nullptr) << "VEMRA_TEST_LOCPATH is not set: run inside "
                                     "tests/support/sandbox.sh";
         setenv("LOCPATH", path, 1);
-        ASSERT_NE(std::setlocale(LC_ALL, "ps_AF.UTF-8"), nullptr);
-        ASSERT_STREQ(std::localeconv()->decimal_point, "\xD9\xAB");
+#endif
+        ASSERT_NE(std::setlocale(LC_ALL, kLocale), nullptr);
+        ASSERT_STREQ(std::localeconv()->decimal_point, kPoint);
     }
     void TearDown() override {
         std::setlocale(LC_ALL, "C");
+#ifndef _WIN32
         unsetenv("LOCPATH");
+#endif
     }
 };
 
@@ -120,13 +134,13 @@ TEST_F(UnderAnotherDecimalPoint, NumbersWrittenWithADot) {
 TEST_F(UnderAnotherDecimalPoint, UserLocaleKeptAroundTheReader) {
     ASSERT_TRUE(shell::parse_json(R"([0.5])").has_value());
     (void)shell::dump_json(Json(0.5));
-    EXPECT_STREQ(std::localeconv()->decimal_point, "\xD9\xAB");
+    EXPECT_STREQ(std::localeconv()->decimal_point, kPoint);
     std::string other;
     std::thread([&] {
         (void)shell::parse_json(R"([0.5])");
         other = std::localeconv()->decimal_point;
     }).join();
-    EXPECT_EQ(other, "\xD9\xAB");
+    EXPECT_EQ(other, kPoint);
 }
 
 }  // namespace
