@@ -16,6 +16,7 @@
 #include <random>
 #include <thread>
 
+#include "base64_model.hpp"
 #include "fakes.hpp"
 #include "vemra/app/dispatch.hpp"
 #include "vemra/app/update.hpp"
@@ -89,59 +90,14 @@ TEST(Base64, ThisProgramsRule) {
         EXPECT_EQ(update::decode_base64(data), decoded) << '"' << data << '"';
 }
 
-// A plain encoder, to check the decoder on many random bytes.
-std::string encode_base64(const std::string& in) {
-    static const char* alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < in.size(); i += 3) {
-        unsigned n = static_cast<unsigned char>(in[i]) << 16;
-        if (i + 1 < in.size())
-            n |= static_cast<unsigned char>(in[i + 1]) << 8;
-        if (i + 2 < in.size())
-            n |= static_cast<unsigned char>(in[i + 2]);
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += i + 1 < in.size() ? alphabet[(n >> 6) & 63] : '=';
-        out += i + 2 < in.size() ? alphabet[n & 63] : '=';
-    }
-    return out;
-}
-
 TEST(Base64, RandomBytesOfEveryLengthRemainder) {
     std::mt19937 rng(7);
     for (std::size_t len : {0u, 1u, 2u, 3u, 4u, 5u, 1000u, 1001u, 1002u}) {
         std::string data(len, '\0');
         for (char& c : data)
             c = static_cast<char>(rng());
-        EXPECT_EQ(update::decode_base64(encode_base64(data)), data) << len;
+        EXPECT_EQ(update::decode_base64(base64_model::encode(data)), data) << len;
     }
-}
-
-// The rule one character at a time, as the reference for the decoder's
-// quicker paths.
-std::optional<std::string> reference_base64(const std::string& data) {
-    static const std::string alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned bits = 0;
-    int count = 0;
-    for (char c : data) {
-        if (c == '=')
-            break;
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
-            continue;
-        const auto v = alphabet.find(c);
-        if (v == std::string::npos)
-            return std::nullopt;
-        bits = (bits << 6) | static_cast<unsigned>(v);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out.push_back(static_cast<char>((bits >> count) & 0xFF));
-        }
-    }
-    return out;
 }
 
 TEST(Base64, OneCharacterAnywhereInALongText) {
@@ -152,16 +108,16 @@ TEST(Base64, OneCharacterAnywhereInALongText) {
     std::string data(45, '\0');
     for (char& c : data)
         c = static_cast<char>(rng());
-    const std::string text = encode_base64(data);
+    const std::string text = base64_model::encode(data);
     for (char odd : {' ', '\n', '=', '#', '\x80', '\0'}) {
         for (std::size_t at = 0; at <= text.size(); ++at) {
             std::string once = text;
             once.insert(at, 1, odd);
-            EXPECT_EQ(update::decode_base64(once), reference_base64(once))
+            EXPECT_EQ(update::decode_base64(once), base64_model::decode(once))
                 << "'" << odd << "' at " << at;
             std::string twice = once;
             twice.insert(std::min(twice.size(), at + 5), 1, ' ');
-            EXPECT_EQ(update::decode_base64(twice), reference_base64(twice))
+            EXPECT_EQ(update::decode_base64(twice), base64_model::decode(twice))
                 << "'" << odd << "' at " << at << " and a space";
         }
     }
@@ -424,7 +380,7 @@ TEST_F(Update, AppImageIsMadeExecutableAndStartedItself) {
     const fs::path marker = dir_ / "started";
     const std::string script = "#!/bin/sh\necho \"$#\" > " + marker.string() + "\n";
     ASSERT_TRUE(begin("Vemra.AppImage").first);
-    ASSERT_TRUE(chunk(encode_base64(script)).first);
+    ASSERT_TRUE(chunk(base64_model::encode(script)).first);
     EXPECT_EQ(install(), std::make_pair(true, quoted(folder() / "Vemra.AppImage")));
     ASSERT_TRUE(appears(marker));
     EXPECT_EQ(fakes::read_file(marker), "0\n");  // no arguments
