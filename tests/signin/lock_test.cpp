@@ -9,7 +9,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child_process.hpp"
@@ -204,18 +203,7 @@ TEST_F(DeviceLock, BreakingAStaleLockNeverRemovesALiveOne) {
     for (auto& racer : racers) {
         ASSERT_EQ(racer->read_line(seconds(10)), "ready");
     }
-    auto enters = [&] {
-        std::ifstream in(log);
-        int count = 0;
-        for (std::string line; std::getline(in, line);) {
-            count += line.starts_with("enter ");
-        }
-        return count;
-    };
-    const auto deadline = steady_clock::now() + seconds(60);
-    while (enters() < kRounds && steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(milliseconds(20));
-    }
+    wait_for_holds(log, kRounds, seconds(60));
     std::ofstream(stop).close();
     for (auto& racer : racers) {
         EXPECT_EQ(racer->wait(seconds(10)), 0);

@@ -6,9 +6,26 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+
+// Waits until the log has `rounds` holds, or `timeout` has passed.
+inline void wait_for_holds(const std::filesystem::path& log, int rounds,
+                           std::chrono::milliseconds timeout) {
+    auto holds = [&] {
+        std::ifstream in(log);
+        int count = 0;
+        for (std::string line; std::getline(in, line);)
+            count += line.starts_with("enter ");
+        return count;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (holds() < rounds && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
 
 inline void expect_one_holder_at_a_time(const std::filesystem::path& log, int rounds) {
     std::ifstream in(log);

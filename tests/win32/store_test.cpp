@@ -259,16 +259,7 @@ TEST_F(Store, BreakingAStaleLockNeverRemovesALiveOne) {
             std::vector<std::string>{"stale-race", dir_.string(), log.string(), stop.string()}));
         ASSERT_TRUE(racers.back()->started());
     }
-    auto enters = [&] {
-        std::ifstream in(log);
-        int count = 0;
-        for (std::string line; std::getline(in, line);)
-            count += line.starts_with("enter ");
-        return count;
-    };
-    const auto deadline = steady_clock::now() + seconds(120);
-    while (enters() < kRounds && steady_clock::now() < deadline)
-        std::this_thread::sleep_for(milliseconds(20));
+    wait_for_holds(log, kRounds, seconds(120));
     std::ofstream(stop).close();
     for (auto& racer : racers)
         EXPECT_EQ(racer->wait(seconds(20)), 0u);
