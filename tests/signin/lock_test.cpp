@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "child_process.hpp"
+#include "lock_age.hpp"
 #include "race_log.hpp"
 #include "vemra/signin/clock.hpp"
 #include "vemra/signin/lock.hpp"
@@ -19,6 +20,7 @@
 namespace fs = std::filesystem;
 using namespace std::chrono;
 using namespace vemra::signin;
+using lock_test::read_file;
 using signin_test::Child;
 
 namespace {
@@ -35,13 +37,8 @@ class DeviceLock : public ::testing::Test {
 
     fs::path lock_file() const { return dir_ / "device.lock"; }
 
-    // Leaves a lock file whose modification time lies age in the past (a
-    // negative age: in the future).
-    void plant_lock(seconds age) {
-        fs::create_directories(dir_);
-        std::ofstream(lock_file()) << "1\n";
-        set_age(age);
-    }
+    // Sets the lock file's modification time age in the past (a negative
+    // age: in the future).
     void set_age(seconds age) {
         auto when = system_clock::now() - age;
         auto ns = duration_cast<nanoseconds>(when.time_since_epoch()).count();
@@ -53,11 +50,6 @@ class DeviceLock : public ::testing::Test {
 
     fs::path dir_;
 };
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 }  // namespace
 
@@ -94,44 +86,9 @@ TEST_F(DeviceLock, TakenAndReleasedWithGuard) {
 }
 
 TEST_F(DeviceLock, LockFileByItsAge) {
-    struct Case {
-        const char* what;
-        seconds age;  // negative: a modification time in the future
-        milliseconds timeout;
-        bool taken;
-        // Bounds on the time from planting the file to the outcome.
-        milliseconds at_least;
-        milliseconds below;
-    };
-    const auto none = milliseconds::max();
-    const Case cases[] = {
-        // Still fresh when the 3 s have passed: busy, and left in place.
-        {"12 s old", seconds(12), seconds(3), false, milliseconds(2900), none},
-        // The waiter keeps polling and takes it once it is past 20 s.
-        {"19 s old", seconds(19), seconds(3), true, milliseconds(950), none},
-        {"21 s old, stale", seconds(21), seconds(3), true, milliseconds(0), milliseconds(1000)},
-        {"an hour in the future", seconds(-3600), milliseconds(300), false, milliseconds(290),
-         none},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto start = steady_clock::now();
-        plant_lock(c.age);
-        auto lock = acquire_lock(dir_, c.timeout);
-        auto took = duration_cast<milliseconds>(steady_clock::now() - start);
-        EXPECT_GE(took, c.at_least);
-        EXPECT_LT(took, c.below);
-        if (c.taken) {
-            ASSERT_TRUE(lock.has_value());
-            EXPECT_EQ(read_file(lock_file()), std::to_string(::getpid()) + "\n");
-            release_lock(*lock);
-        } else {
-            ASSERT_FALSE(lock.has_value());
-            EXPECT_EQ(lock.error().kind, LockError::Kind::Busy);
-            EXPECT_EQ(read_file(lock_file()), "1\n");  // left in place
-            fs::remove(lock_file());
-        }
-    }
+    lock_test::expect_lock_by_age(
+        lock_test::age_cases(seconds(3), milliseconds(2900)), dir_,
+        [this](seconds age) { set_age(age); }, std::to_string(::getpid()));
 }
 
 TEST_F(DeviceLock, PathNamingAFileIsIoWithoutWaiting) {

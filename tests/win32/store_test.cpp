@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "../signin/lock_age.hpp"
 #include "../signin/race_log.hpp"
 #include "child.hpp"
 #include "vemra/signin/clock.hpp"
@@ -25,6 +26,7 @@
 namespace fs = std::filesystem;
 using namespace std::chrono;
 using namespace vemra::signin;
+using lock_test::read_file;
 using win32_test::Child;
 
 namespace {
@@ -45,11 +47,6 @@ class EnvGuard {
   private:
     std::vector<std::pair<std::wstring, std::optional<std::wstring>>> saved_;
 };
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::uint64_t file_time(system_clock::time_point at) {
     // 100-ns units since 1601: the Unix epoch is 11,644,473,600 s later.
@@ -85,12 +82,6 @@ class Store : public ::testing::Test {
     }
 
     fs::path lock_file() const { return dir_ / "device.lock"; }
-
-    void plant_lock(seconds age) {
-        fs::create_directories(dir_);
-        std::ofstream(lock_file(), std::ios::binary) << "1\n";
-        set_modified(lock_file(), system_clock::now() - age);
-    }
 
     fs::path root_;
     fs::path dir_;
@@ -155,41 +146,10 @@ TEST_F(Store, LockTakenAndReleased) {
 }
 
 TEST_F(Store, LockFileByItsAge) {
-    struct Case {
-        const char* what;
-        seconds age;
-        milliseconds timeout;
-        bool taken;
-        milliseconds at_least;
-        milliseconds below;
-    };
-    const auto none = milliseconds::max();
-    const Case cases[] = {
-        {"12 s old", seconds(12), milliseconds(300), false, milliseconds(290), none},
-        {"19 s old, waited past 20 s", seconds(19), seconds(3), true, milliseconds(950), none},
-        {"21 s old, stale", seconds(21), seconds(3), true, milliseconds(0), milliseconds(1000)},
-        {"an hour in the future", seconds(-3600), milliseconds(300), false, milliseconds(290),
-         none},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const auto start = steady_clock::now();
-        plant_lock(c.age);
-        auto lock = acquire_lock(dir_, c.timeout);
-        const auto took = duration_cast<milliseconds>(steady_clock::now() - start);
-        EXPECT_GE(took, c.at_least);
-        EXPECT_LT(took, c.below);
-        if (c.taken) {
-            ASSERT_TRUE(lock.has_value());
-            EXPECT_EQ(read_file(lock_file()), std::to_string(GetCurrentProcessId()) + "\n");
-            release_lock(*lock);
-        } else {
-            ASSERT_FALSE(lock.has_value());
-            EXPECT_EQ(lock.error().kind, LockError::Kind::Busy);
-            EXPECT_EQ(read_file(lock_file()), "1\n");
-            fs::remove(lock_file());
-        }
-    }
+    lock_test::expect_lock_by_age(
+        lock_test::age_cases(milliseconds(300), milliseconds(290)), dir_,
+        [this](seconds age) { set_modified(lock_file(), system_clock::now() - age); },
+        std::to_string(GetCurrentProcessId()));
 }
 
 TEST_F(Store, LockInAPathNamingAFileIsIoWithoutWaiting) {
