@@ -10,6 +10,7 @@
 namespace {
 
 using namespace signin_app_test;
+using signin_test::mock_requests_of;
 using vemra::app_signin::adopt_shared_ticket;
 using vemra::app_signin::forget_shared_record;
 using vemra::app_signin::JobResult;
@@ -35,11 +36,11 @@ TEST_F(Jobs, MintStoresTheSessionAsANewRecord) {
     EXPECT_EQ(stored()->find(kSessionToken), std::string::npos);
     EXPECT_FALSE(lock_file_exists());
 
-    json tickets = requests_of("/api/sso/ticket");
+    json tickets = mock_requests_of("/api/sso/ticket");
     ASSERT_EQ(tickets.size(), 1u);
     EXPECT_EQ(tickets[0]["headers"]["authorization"], "Bearer " + kAccess);
     EXPECT_EQ(tickets[0]["body"], R"({"panel":"yelk-desktop"})");
-    json sessions = requests_of("/api/sso/client-session");
+    json sessions = mock_requests_of("/api/sso/client-session");
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0]["body"], R"({"ticket":")" + kTicket + "\"}");
     EXPECT_FALSE(sessions[0]["headers"].contains("authorization"));
@@ -53,8 +54,8 @@ TEST_F(Jobs, AdoptSendsTheTicketStraightToTheClientSession) {
     EXPECT_EQ(word_of(result), "true");
     ASSERT_NE(stored(), nullptr);
     EXPECT_EQ(vemra::signin::parse_shared_record(*stored())->user_id, kUser);
-    EXPECT_TRUE(requests_of("/api/sso/ticket").empty());
-    json sessions = requests_of("/api/sso/client-session");
+    EXPECT_TRUE(mock_requests_of("/api/sso/ticket").empty());
+    json sessions = mock_requests_of("/api/sso/client-session");
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0]["body"], R"({"ticket":")" + kTicket + "\"}");
     EXPECT_EQ(log_lines(), std::vector<std::string>{"[vemra-signin] adopt: shared record written"});
@@ -81,14 +82,14 @@ TEST_F(Jobs, PaddedSecretsAreSentAsThePageGaveThem) {
     route_session();
     EXPECT_EQ(word_of(mint_shared_record(dir_, " \t" + kAccess + "  ")), "true");
     EXPECT_EQ(word_of(adopt_shared_ticket(dir_, " " + kTicket + "\n")), "true");
-    json tickets = requests_of("/api/sso/ticket");
+    json tickets = mock_requests_of("/api/sso/ticket");
     ASSERT_EQ(tickets.size(), 1u);
     // The server trims the header value's ends; the inner padding shows the
     // token went out untrimmed.
     EXPECT_TRUE(tickets[0]["headers"]["authorization"].get<std::string>().starts_with("Bearer  \t" +
                                                                                       kAccess))
         << tickets[0];
-    json sessions = requests_of("/api/sso/client-session");
+    json sessions = mock_requests_of("/api/sso/client-session");
     ASSERT_EQ(sessions.size(), 2u);
     EXPECT_EQ(sessions[1]["body"], R"({"ticket":" )" + kTicket + R"(\n"})");
 }
@@ -142,7 +143,7 @@ TEST_P(JobsNetwork, EveryFailedCallGivesItsWord) {
         EXPECT_EQ(*stored(), before) << "run " << i;
         EXPECT_FALSE(lock_file_exists()) << "run " << i;
         if (i == 0) {
-            EXPECT_TRUE(requests_of("/api/sso/client-session").empty());
+            EXPECT_TRUE(mock_requests_of("/api/sso/client-session").empty());
         }
     }
     std::vector<std::string> lines = log_lines();

@@ -79,21 +79,10 @@ class SigninTest : public ::testing::Test {
         reply["method"] = "POST";
         signin_test::mock_route(reply);
     }
-    static json requests_of(const std::string& path) {
-        json found = json::array();
-        for (const auto& r : signin_test::mock_requests())
-            if (r["path"] == path)
-                found.push_back(r);
-        return found;
-    }
-
     std::string service() const {
         return vemra::app_signin::build_signin_settings().credential_service;
     }
-    const std::string* stored() const {
-        auto it = store_->secrets.find({service(), "shared"});
-        return it == store_->secrets.end() ? nullptr : &it->second;
-    }
+    const std::string* stored() const { return store_->secret(service(), "shared"); }
     void store_text(const std::string& text) { store_->secrets[{service(), "shared"}] = text; }
     void store_record() {
         store_text(

@@ -22,6 +22,12 @@ class FakeCredentialStore : public cred::Store,
     int calls = 0;  // every operation on an entry
     std::map<std::pair<std::string, std::string>, std::string> secrets;
 
+    // The secret of (service, account); nullptr when there is none.
+    const std::string* secret(const std::string& service, const std::string& account) const {
+        auto it = secrets.find({service, account});
+        return it == secrets.end() ? nullptr : &it->second;
+    }
+
     cred::Outcome<std::unique_ptr<cred::Entry>> entry(std::string_view service,
                                                       std::string_view account) override {
         return std::make_unique<FakeEntry>(

@@ -56,4 +56,15 @@ inline nlohmann::json mock_requests() {
     return nlohmann::json::parse(mock_call("/__mock/requests", nullptr));
 }
 
+// The requests to `path` seen since the last reset.
+inline nlohmann::json mock_requests_of(const std::string& path) {
+    nlohmann::json found = nlohmann::json::array();
+    for (const auto& r : mock_requests()) {
+        if (r["path"] == path) {
+            found.push_back(r);
+        }
+    }
+    return found;
+}
+
 }  // namespace signin_test

@@ -56,22 +56,13 @@ class SignOut : public ::testing::Test {
         fs::remove_all(root_);
     }
 
-    std::string* stored() {
-        auto it = store_->secrets.find({context_.credential.service, "shared"});
-        return it == store_->secrets.end() ? nullptr : &it->second;
+    const std::string* stored() const {
+        return store_->secret(context_.credential.service, "shared");
     }
     void store_text(const std::string& text) {
         store_->secrets[{context_.credential.service, "shared"}] = text;
     }
-    json logout_requests() {
-        json found = json::array();
-        for (const auto& r : mock_requests()) {
-            if (r["path"] == "/api/auth/logout") {
-                found.push_back(r);
-            }
-        }
-        return found;
-    }
+    static json logout_requests() { return mock_requests_of("/api/auth/logout"); }
     bool lock_file_exists() const { return fs::exists(context_.dir / "device.lock"); }
 
     std::shared_ptr<FakeCredentialStore> store_ = std::make_shared<FakeCredentialStore>();

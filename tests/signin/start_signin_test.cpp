@@ -106,10 +106,7 @@ class StartSignin : public ::testing::Test {
     SigninContext context(const std::string& origin = kMockOrigin) {
         return make_signin_context({origin, kService}, dir_);
     }
-    std::string* stored() {
-        auto it = store_->secrets.find({kService, "shared"});
-        return it == store_->secrets.end() ? nullptr : &it->second;
-    }
+    const std::string* stored() const { return store_->secret(kService, "shared"); }
     std::vector<std::string> request_paths() {
         std::vector<std::string> paths;
         for (const auto& r : mock_requests()) {
