@@ -134,16 +134,6 @@ TEST(BootLanguage, SearchOverTheCandidates) {
     }
 }
 
-// An application whose configuration the test chooses.
-class ConfiguredApp : public fakes::App {
-  public:
-    explicit ConfiguredApp(shell::Config config) { context_.config = std::move(config); }
-    const shell::ApplicationContext& context() const override { return context_; }
-
-  private:
-    shell::ApplicationContext context_;
-};
-
 class RegOnPath : public testing::Test {
   protected:
     void SetUp() override {
@@ -163,9 +153,10 @@ class RegOnPath : public testing::Test {
     }
 
     std::optional<std::string> boot_language(std::string product = "Vemra-inbox") {
-        auto app = std::make_shared<ConfiguredApp>(
-            config(std::nullopt, "io.vemra.desktop.inbox", std::move(product)));
-        return read_boot_language(shell::AppHandle(app));
+        shell::ApplicationContext context;
+        context.config = config(std::nullopt, "io.vemra.desktop.inbox", std::move(product));
+        return read_boot_language(
+            shell::AppHandle(std::make_shared<fakes::App>(std::move(context))));
     }
 
     fakes::TempDir temp_{"vemra-reg"};

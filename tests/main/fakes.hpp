@@ -127,6 +127,9 @@ class Window : public shell::WindowBackend {
 
 class App : public shell::AppBackend {
   public:
+    App() = default;
+    explicit App(shell::ApplicationContext context) : context_(std::move(context)) {}
+
     const shell::ApplicationContext& context() const override { return context_; }
     shell::ManagedState& state() override { return state_; }
     std::optional<shell::Window> get_window(std::string_view label) override {

@@ -36,35 +36,27 @@ struct Emitted {
     bool operator==(const Emitted&) const = default;
 };
 
-class App : public shell::AppBackend {
+shell::ApplicationContext program_context() {
+    shell::ApplicationContext context;
+    context.config.product_name = "Vemra Inbox";
+    context.config.version = "1.0.0.13";
+    context.config.identifier = "io.vemra.inbox";
+    context.access = access_table();
+    return context;
+}
+
+// The program's context, no windows, and the events emitted.
+class App : public fakes::App {
   public:
-    App() {
-        context_.config.product_name = "Vemra Inbox";
-        context_.config.version = "1.0.0.13";
-        context_.config.identifier = "io.vemra.inbox";
-        context_.access = access_table();
-    }
-    const shell::ApplicationContext& context() const override { return context_; }
-    shell::ManagedState& state() override { return state_; }
-    std::optional<shell::Window> get_window(std::string_view) override { return std::nullopt; }
-    shell::Result<shell::Window> build_window(shell::WindowBuilder) override {
-        return shell::fail("no windows here");
-    }
+    App() : fakes::App(program_context()) { build_error = "no windows here"; }
     shell::Status emit(std::string_view event, const Json& payload,
                        std::optional<std::string_view> target) override {
         emitted.push_back({std::string(event), shell::dump_json(payload),
                            target ? std::optional<std::string>(*target) : std::nullopt});
         return {};
     }
-    shell::Status request_exit(int) override { return {}; }
-    void cleanup_before_exit() override {}
-    void listen(std::string, std::function<void(const Json&)>) override {}
 
     std::vector<Emitted> emitted;
-
-  private:
-    shell::ApplicationContext context_;
-    shell::ManagedState state_;
 };
 
 class Host : public shell::BuiltinHost {
