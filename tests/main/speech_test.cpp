@@ -14,13 +14,14 @@
 #include <sstream>
 #include <thread>
 
+#include "dispatch_answer.hpp"
 #include "fakes.hpp"
-#include "vemra/app/dispatch.hpp"
 #include "vemra/app/speech.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using fakes::answer_of;
 using shell::Json;
 using Args = std::vector<std::string>;
 
@@ -48,15 +49,6 @@ class Speech : public testing::Test {
         fs::copy_file(fs::path(VEMRA_FAKE_BIN_DIR) / "spd-say", dir_ / "spd-say");
     }
 
-    // The page call's answer: true and the JSON text, or false and the error.
-    std::pair<bool, std::string> call(const std::string& command, Json body) {
-        auto answer = std::make_shared<fakes::Answer>();
-        shell::Invocation inv = fakes::call(command, std::move(body), nullptr, answer);
-        EXPECT_TRUE(vemra::app::dispatch_command(inv));
-        EXPECT_TRUE(answer->answered);
-        return {answer->ok, answer->body};
-    }
-
     // The recorded runs, once there are at least `count` (or after 5 s).
     std::vector<SpokenRun> runs(std::size_t count) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -70,7 +62,7 @@ class Speech : public testing::Test {
 
     // The spoken run's arguments after the silencing -C run.
     Args spoken(const Json& body) {
-        auto [ok, answer] = call("tts_speak", body);
+        auto [ok, answer] = answer_of("tts_speak", body);
         EXPECT_TRUE(ok) << answer;
         EXPECT_EQ(answer, "null");
         std::vector<SpokenRun> got = runs(2);
@@ -168,12 +160,12 @@ TEST_F(Speech, TextIsCutTo400ScalarValuesAndKeepsItsBlanks) {
 
 TEST_F(Speech, BlankTextStartsNothing) {
     for (const char* blank : {"", " ", " \t\n\r", "\u3000\u00a0\u2029"}) {
-        auto [ok, answer] = call("tts_speak", Json{{"text", blank}});
+        auto [ok, answer] = answer_of("tts_speak", Json{{"text", blank}});
         EXPECT_TRUE(ok);
         EXPECT_EQ(answer, "null");
     }
     // Blanks after the first 400 characters do not count: 400 spaces and a word.
-    auto [ok, answer] = call("tts_speak", Json{{"text", std::string(400, ' ') + "word"}});
+    auto [ok, answer] = answer_of("tts_speak", Json{{"text", std::string(400, ' ') + "word"}});
     EXPECT_TRUE(ok);
     EXPECT_EQ(answer, "null");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -181,7 +173,7 @@ TEST_F(Speech, BlankTextStartsNothing) {
 }
 
 TEST_F(Speech, StopSilencesAndWaits) {
-    auto [ok, answer] = call("tts_stop", Json::object());
+    auto [ok, answer] = answer_of("tts_stop", Json::object());
     EXPECT_TRUE(ok);
     EXPECT_EQ(answer, "null");
     std::vector<SpokenRun> got = read_runs();  // waited for: already recorded
@@ -191,10 +183,10 @@ TEST_F(Speech, StopSilencesAndWaits) {
 
 TEST_F(Speech, NoSpeechProgram) {
     remove_speech_program();
-    auto [speak_ok, speak] = call("tts_speak", Json{{"text", "hello"}});
+    auto [speak_ok, speak] = answer_of("tts_speak", Json{{"text", "hello"}});
     EXPECT_FALSE(speak_ok);
     EXPECT_EQ(speak, "no tts backend");
-    auto [stop_ok, stop] = call("tts_stop", Json::object());
+    auto [stop_ok, stop] = answer_of("tts_stop", Json::object());
     EXPECT_TRUE(stop_ok);
     EXPECT_EQ(stop, "null");
     vemra::app::speech::AvailabilityCache cache;
@@ -227,7 +219,7 @@ TEST_F(Speech, AvailableCommandAnswersWhetherTheProgramIsOnPath) {
             remove_speech_program();
         EXPECT_EXIT(
             {
-                auto answered = call("tts_available", Json::object());
+                auto answered = answer_of("tts_available", Json::object());
                 std::fprintf(stderr, "answered ok=%d %s\n", answered.first,
                              answered.second.c_str());
                 fs::remove_all(dir_);
@@ -241,7 +233,7 @@ TEST_F(Speech, AvailableCommandAnswersWhetherTheProgramIsOnPath) {
 TEST_F(Speech, StartFailureAnswersTheSystemText) {
     remove_speech_program();
     which_always_.set("1");
-    auto [ok, answer] = call("tts_speak", Json{{"text", "hello"}});
+    auto [ok, answer] = answer_of("tts_speak", Json{{"text", "hello"}});
     EXPECT_FALSE(ok);
     EXPECT_EQ(answer, "No such file or directory");
 }

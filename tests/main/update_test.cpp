@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "base64_model.hpp"
+#include "dispatch_answer.hpp"
 #include "fakes.hpp"
-#include "vemra/app/dispatch.hpp"
 #include "vemra/app/update.hpp"
 
 namespace {
@@ -201,24 +201,19 @@ class Update : public testing::Test {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 
-    std::pair<bool, std::string> call(const std::string& command, Json body) {
-        auto answer = std::make_shared<fakes::Answer>();
-        shell::Invocation inv = fakes::call(command, std::move(body), nullptr, answer, app_);
-        EXPECT_TRUE(vemra::app::dispatch_command(inv));
-        EXPECT_TRUE(answer->answered);
-        return {answer->ok, answer->body};
-    }
     std::pair<bool, std::string> begin(const std::string& filename,
                                        std::optional<std::uint64_t> total = std::nullopt) {
         Json args{{"filename", filename}};
         if (total)
             args["total"] = *total;
-        return call("vemra_update_begin", args);
+        return fakes::answer_of("vemra_update_begin", args, app_);
     }
     std::pair<bool, std::string> chunk(const std::string& data) {
-        return call("vemra_update_chunk", Json{{"data", data}});
+        return fakes::answer_of("vemra_update_chunk", Json{{"data", data}}, app_);
     }
-    std::pair<bool, std::string> install() { return call("vemra_update_install", Json::object()); }
+    std::pair<bool, std::string> install() {
+        return fakes::answer_of("vemra_update_install", Json::object(), app_);
+    }
 
     fs::path folder() const { return tmp_ / "vemra-update"; }
     std::string quoted(const fs::path& p) const { return Json(p.string()).dump(); }
