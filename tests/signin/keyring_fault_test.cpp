@@ -131,13 +131,12 @@ TEST_F(KeyringFaults, DaemonStoppedBeforeTheDeleteFailsTheSignOut) {
     ASSERT_TRUE(child.started());
     std::optional<std::string> line;
     {
-        std::unique_ptr<KeyringSession::Stopped> stopped;
         const auto deadline = steady_clock::now() + seconds(10);
         while (steady_clock::now() < deadline && mock_requests().empty()) {
             std::this_thread::sleep_for(milliseconds(20));
         }
         ASSERT_EQ(mock_requests().size(), 1u) << "the logout is sent";
-        stopped = std::make_unique<KeyringSession::Stopped>(keyring_->daemon_pid());
+        KeyringSession::Stopped stopped(keyring_->daemon_pid());
         line = child.read_line(seconds(15));
     }
     auto took = steady_clock::now() - start;
