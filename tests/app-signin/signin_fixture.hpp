@@ -4,7 +4,6 @@
 // the log lines of one test.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -37,11 +36,7 @@ class SigninTest : public ::testing::Test {
         vemra::signin::init_http();
         signin_test::mock_reset();
         vemra::signin::credential::set_default_store(store_);
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::path(::testing::TempDir()) /
-                ("app-signin-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
+        ASSERT_FALSE(root_.empty());
         dir_ = root_ / "signin";
         signin_dir_env_.set(dir_.string());
         ::testing::internal::CaptureStderr();
@@ -51,7 +46,6 @@ class SigninTest : public ::testing::Test {
         if (capturing_)
             (void)::testing::internal::GetCapturedStderr();
         vemra::signin::credential::set_default_store(nullptr);
-        fs::remove_all(root_);
     }
 
     // The sign-in log lines written since the test began (ends the capture).
@@ -101,7 +95,8 @@ class SigninTest : public ::testing::Test {
 
     std::shared_ptr<signin_test::FakeCredentialStore> store_ =
         std::make_shared<signin_test::FakeCredentialStore>();
-    fs::path root_;
+    fakes::TempDir temp_{"app-signin"};
+    const fs::path& root_ = temp_.path();
     fs::path dir_;
     fakes::EnvVar signin_dir_env_{"VEMRA_SIGNIN_DIR"};
     fakes::EnvVar switch_env_{"VEMRA_SHARED_SIGNIN", std::nullopt};

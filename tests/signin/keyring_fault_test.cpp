@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "../main/scoped.hpp"
 #include "child_process.hpp"
 #include "keyring_session.hpp"
 #include "mock_control.hpp"
@@ -36,10 +36,7 @@ const std::string kService = "io.vemra.test.keyring-faults";
 class KeyringFaults : public ::testing::Test {
   protected:
     void SetUp() override {
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::path(::testing::TempDir()) /
-                ("keyring-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
+        ASSERT_FALSE(root_.empty());
         keyring_ = std::make_unique<KeyringSession>(root_ / "keyring");
         ASSERT_TRUE(keyring_->ready()) << "no keyring of the test's own";
         dir_ = root_ / "signin";
@@ -49,10 +46,7 @@ class KeyringFaults : public ::testing::Test {
         mock_route({{"path", "/api/auth/logout"}, {"method", "POST"}, {"json", json::object()}});
         ASSERT_EQ(run({"store", kService}), "ok");
     }
-    void TearDown() override {
-        keyring_.reset();
-        fs::remove_all(root_);
-    }
+    void TearDown() override { keyring_.reset(); }
 
     // The helper's one line for `args`, run against the test's keyring, and
     // how long it took.
@@ -78,7 +72,8 @@ class KeyringFaults : public ::testing::Test {
         EXPECT_FALSE(fs::exists(dir_ / "device.lock"));
     }
 
-    fs::path root_;
+    fakes::TempDir temp_{"keyring"};
+    const fs::path& root_ = temp_.path();
     fs::path dir_;
     std::unique_ptr<KeyringSession> keyring_;
 };

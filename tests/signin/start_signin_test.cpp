@@ -3,15 +3,14 @@
 // lock gone before the line is written.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "../main/scoped.hpp"
 #include "child_process.hpp"
 #include "fake_credential_store.hpp"
 #include "mock_control.hpp"
@@ -88,20 +87,12 @@ struct Row {
 class StartSignin : public ::testing::Test {
   protected:
     void SetUp() override {
+        ASSERT_FALSE(root_.path().empty());
         mock_reset();
         credential::set_default_store(store_);
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::ranges::replace(name, '/', '-');
-        root_ = fs::path(::testing::TempDir()) /
-                ("start-signin-" + std::to_string(::getpid()) + "-" + name);
-        fs::remove_all(root_);
-        dir_ = root_ / "signin";
         g_log = LogSeen{{}, {}, dir_};
     }
-    void TearDown() override {
-        credential::set_default_store(nullptr);
-        fs::remove_all(root_);
-    }
+    void TearDown() override { credential::set_default_store(nullptr); }
 
     SigninContext context(const std::string& origin = kMockOrigin) {
         return make_signin_context({origin, kService}, dir_);
@@ -116,8 +107,8 @@ class StartSignin : public ::testing::Test {
     }
 
     std::shared_ptr<FakeCredentialStore> store_ = std::make_shared<FakeCredentialStore>();
-    fs::path root_;
-    fs::path dir_;
+    fakes::TempDir root_{"start-signin"};
+    fs::path dir_ = root_.path() / "signin";
 };
 
 class StartSigninRows : public StartSignin, public ::testing::WithParamInterface<Row> {};
