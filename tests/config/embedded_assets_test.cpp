@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "test_files.hpp"
+#include "../main/scoped.hpp"
 #include "vemra/config/app_context.hpp"
 
 namespace vemra::config {
@@ -12,7 +12,7 @@ TEST(EmbeddedAssets, IndexHtmlYieldsThePlaceholderPage) {
     const auto page = assets.get("/index.html");
     ASSERT_TRUE(page.has_value());
     EXPECT_EQ(page->size(), 472u);
-    EXPECT_EQ(*page, test::read_file(VEMRA_TEST_INDEX_HTML));
+    EXPECT_EQ(*page, fakes::read_file(VEMRA_TEST_INDEX_HTML));
     EXPECT_TRUE(page->starts_with("<!doctype html>\n<!--"));
     EXPECT_TRUE(page->ends_with("-->\n<html><body></body></html>\n"));
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_files.hpp"
+#include "../main/scoped.hpp"
 #include "vemra/config/app_context.hpp"
 
 namespace vemra::config {
@@ -27,7 +27,7 @@ struct IcoEntry {
 class WindowIconTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ico_ = test::read_file(VEMRA_TEST_ICON_ICO);
+        ico_ = fakes::read_file(VEMRA_TEST_ICON_ICO);
         ASSERT_GE(ico_.size(), 6u);
         ASSERT_EQ(u16(ico_, 0), 0u);
         ASSERT_EQ(u16(ico_, 2), 1u);
