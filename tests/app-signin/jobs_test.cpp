@@ -118,31 +118,33 @@ TEST_P(JobsNetwork, EveryFailedCallGivesItsWord) {
     const NetCase& c = GetParam();
     store_record();
     const std::string before = *stored();
+    // Each job with the web call that fails; the one before it is answered.
     struct Run {
         std::string job;
+        std::string failing;  // the failing call's path
         std::function<JobResult()> call;
     };
     const Run runs[] = {
-        {"mint", [&] { return mint_shared_record(dir_, kAccess); }},  // ticket call fails
-        {"mint", [&] { return mint_shared_record(dir_, kAccess); }},  // client-session fails
-        {"adopt", [&] { return adopt_shared_ticket(dir_, kTicket); }},
+        {"mint", "/api/sso/ticket", [&] { return mint_shared_record(dir_, kAccess); }},
+        {"mint", "/api/sso/client-session", [&] { return mint_shared_record(dir_, kAccess); }},
+        {"adopt", "/api/sso/client-session", [&] { return adopt_shared_ticket(dir_, kTicket); }},
     };
-    for (std::size_t i = 0; i < std::size(runs); ++i) {
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.job + " with " + run.failing + " failing");
         signin_test::mock_reset();
-        json failing = c.reply;
-        if (i == 0) {
-            if (!failing.is_null())
-                route_ticket(failing);
-            route_session();
-        } else {
+        const bool ticket_fails = run.failing == "/api/sso/ticket";
+        if (!ticket_fails)
             route_ticket();
-            if (!failing.is_null())
-                route_session(failing);
-        }
-        EXPECT_EQ(word_of(runs[i].call()), c.word) << "run " << i;
-        EXPECT_EQ(*stored(), before) << "run " << i;
-        EXPECT_FALSE(lock_file_exists()) << "run " << i;
-        if (i == 0) {
+        else if (!c.reply.is_null())
+            route_ticket(c.reply);
+        if (ticket_fails)
+            route_session();
+        else if (!c.reply.is_null())
+            route_session(c.reply);
+        EXPECT_EQ(word_of(run.call()), c.word);
+        EXPECT_EQ(*stored(), before);
+        EXPECT_FALSE(lock_file_exists());
+        if (ticket_fails) {
             EXPECT_TRUE(mock_requests_of("/api/sso/client-session").empty());
         }
     }
