@@ -126,7 +126,7 @@ TEST(InstallerStart, CmdStartRunsTheInstallerWithItsSwitches) {
     fs::create_directories(dir);
     // The helper under an installer's name, with a space in its path.
     const fs::path setup = dir / "Vemra Setup.exe";
-    fs::copy_file(win32_test::own_folder() + win32_test::wide(WIN32_TEST_HELPER), setup);
+    fs::copy_file(win32_test::helper(), setup);
     const fs::path args = dir / "Vemra Setup.exe.args";
 
     auto started = proc::start_detached(

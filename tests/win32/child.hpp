@@ -1,6 +1,7 @@
 #pragma once
 // A child process of the Windows tests: started from an argument list, waited
-// for with a time-out, killed by the destructor when still running.
+// for with a time-out, killed by the destructor when still running; and the
+// paths and text conversions the tests and their helper share.
 
 #include <windows.h>
 
@@ -11,12 +12,24 @@
 
 namespace win32_test {
 
-// The folder of this test's program file, where the helper lies too.
-inline std::wstring own_folder() {
+// This program's file.
+inline std::wstring own_path() {
     wchar_t buffer[MAX_PATH];
     const DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
-    std::wstring path(buffer, n);
+    return std::wstring(buffer, n);
+}
+
+// The folder of this program's file, where the helper lies too.
+inline std::wstring own_folder() {
+    const std::wstring path = own_path();
     return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+inline std::string utf8(const wchar_t* text) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? static_cast<std::size_t>(n - 1) : 0, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+    return out;
 }
 
 inline std::wstring wide(const std::string& text) {
@@ -26,6 +39,13 @@ inline std::wstring wide(const std::string& text) {
     out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return out;
 }
+
+#ifdef WIN32_TEST_HELPER
+// The helper program of the tests.
+inline std::wstring helper() {
+    return own_folder() + wide(WIN32_TEST_HELPER);
+}
+#endif
 
 class Child {
   public:

@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "child.hpp"
 #include "vemra/signin/lock.hpp"
 
 using namespace vemra::signin;
@@ -116,20 +117,11 @@ int stale_race(const char* dir, const char* log, const char* stop) {
     }
 }
 
-std::string utf8(const wchar_t* text) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? static_cast<std::size_t>(n - 1) : 0, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-    return out;
-}
-
 int installer(int argc, wchar_t** argv) {
     std::string text;
     for (int i = 1; i < argc; ++i)
-        text += utf8(argv[i]) + "\n";
-    wchar_t self[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    write_file(utf8(std::wstring(self, n).c_str()) + ".args", text);
+        text += win32_test::utf8(argv[i]) + "\n";
+    write_file(win32_test::utf8(win32_test::own_path().c_str()) + ".args", text);
     return 0;
 }
 

@@ -9,20 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "child.hpp"
+
 namespace {
 
-std::wstring own_path() {
-    wchar_t buffer[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
-    return std::wstring(buffer, n);
-}
-
-std::string utf8(const wchar_t* text) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? static_cast<std::size_t>(n - 1) : 0, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-    return out;
-}
+using win32_test::own_path;
+using win32_test::utf8;
 
 // The icon group's header and entries as the resource holds them.
 #pragma pack(push, 2)

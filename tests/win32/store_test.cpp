@@ -28,6 +28,7 @@ using namespace std::chrono;
 using namespace vemra::signin;
 using lock_test::read_file;
 using win32_test::Child;
+using win32_test::helper;
 
 namespace {
 
@@ -86,10 +87,6 @@ class Store : public ::testing::Test {
     fs::path root_;
     fs::path dir_;
 };
-
-std::wstring helper() {
-    return win32_test::own_folder() + win32_test::wide(WIN32_TEST_HELPER);
-}
 
 }  // namespace
 
