@@ -1,10 +1,13 @@
 #pragma once
-// Runs the test helper program as a child process and reads its output.
+// Runs the test helper program as a child process and reads its output; and
+// binds the UNIX sockets the tests put in the way of the programs.
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +20,23 @@
 extern char** environ;
 
 namespace signin_test {
+
+// A UNIX stream socket bound at `path`; -1 when it cannot be made or bound
+// (also when the path is too long for a socket's address).
+inline int bound_unix_socket(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        return -1;
+    }
+    path.copy(address.sun_path, path.size());
+    int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(s);
+        s = -1;
+    }
+    return s;
+}
 
 class Child {
   public:

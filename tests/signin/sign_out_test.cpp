@@ -4,9 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -252,12 +250,8 @@ TEST_F(SignOut, MarkerThatIsNotARegularFileFailsAtOnce) {
          fs::file_type::directory},
         {"a socket",
          [](const fs::path& p) {
-             int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             ASSERT_LT(p.string().size(), sizeof address.sun_path);
-             p.string().copy(address.sun_path, p.string().size());
-             ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             int s = bound_unix_socket(p.string());
+             ASSERT_GE(s, 0);
              ::close(s);
          },
          fs::file_type::socket},

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -207,13 +206,8 @@ TEST(CredentialEntryWithSilentBus, EveryOperationEndsWithinItsBound) {
         std::filesystem::path(::testing::TempDir()) / ("silent-bus-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root);
     const std::string socket_path = (root / "bus").string();
-    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int listener = signin_test::bound_unix_socket(socket_path);
     ASSERT_GE(listener, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-    socket_path.copy(address.sun_path, socket_path.size());
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listener, 16), 0);  // connections wait in the backlog, unanswered
 
     Child child({"vault", "io.vemra.test.signin.silent-bus"}, {},
