@@ -30,9 +30,9 @@ sanitizer_build() {
 # The unit tests and the helper programs they start: not the program, its
 # web-process extension or anything else the end-to-end tests need.
 unit_targets=(utf8_tests url_tests shell_core_tests config_tests main_tests
-  signin_test_helper signin_store_tests signin_vault_tests signin_net_rules_tests
-  signin_net_tests signin_sign_out_tests signin_start_tests app_signin_tests
-  page_scripts_tests page_texts_tool package_tests)
+  signin_test_helper signin_store_tests signin_vault_tests signin_keyring_fault_tests
+  signin_net_rules_tests signin_net_tests signin_sign_out_tests signin_start_tests
+  app_signin_tests page_scripts_tests page_texts_tool package_tests)
 unit_tests='^(utf8|url|shell_core|config|main|signin|app_signin|page_scripts|package)\.|^page_scripts_js$'
 # The credential entry's tests call libsecret, whose leaks cmake/lsan.supp
 # names by function: they run with the exact unwinder, which finds those
